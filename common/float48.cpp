@@ -1,0 +1,39 @@
+#include "common/float48.h"
+
+#include "common/checks.h"
+#include "common/failure.h"
+
+namespace lab {
+
+Float48 Float48::from_extended_edge(Extended x, std::source_location where) {
+  const ExtendedBits bits = extended_bits(x);
+  const int biased = bits.sign_exponent & 0x7FFF;
+  if (biased == 0x7FFF) {  // infinity or NaN: the fault that made it wins
+    check_fp(where);
+    run_error(kErrorFloatOverflow, where);
+  }
+  if (biased == 0 || bits.significand == 0 || biased - kExtendedBias < -128) return Float48();
+  // The exponent is at or beyond the top of the range, or rounding carried into it.
+  const int exponent = biased - kExtendedBias;
+  const std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1u);
+  if (exponent + ((kept >> 40) ? 1 : 0) > 126) {
+    check_fp(where);
+    run_error(kErrorFloatOverflow, where);
+  }
+  return from_extended(x, where);  // not reached for any value that arrives here
+}
+
+std::array<std::uint8_t, 6> Float48::bytes() const {
+  std::array<std::uint8_t, 6> out{};
+  if (value_ == 0.0) return out;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value_, sizeof bits);
+  const std::uint64_t fraction = (bits >> 13) & ((std::uint64_t{1} << 39) - 1);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  out[0] = static_cast<std::uint8_t>(exponent + 129);
+  for (int i = 0; i < 5; ++i) out[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  out[5] = static_cast<std::uint8_t>((out[5] & 0x7F) | ((bits >> 63) << 7));
+  return out;
+}
+
+}  // namespace lab

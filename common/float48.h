@@ -1,0 +1,77 @@
+// Float48: the 6-byte storage format of every stored real variable.
+//
+// Bytes 0..5: byte 0 the exponent e with bias 129 (e = 0 means the value 0); bytes 1..4 and
+// bits 0..6 of byte 5 the 39-bit fraction f, least significant first; bit 7 of byte 5 the sign.
+// Value: (-1)^s * (1 + f / 2^39) * 2^(e - 129), 40 significant bits, magnitudes from 2^-128 to
+// (2 - 2^-39) * 2^126. No negative zero, infinity or NaN.
+//
+// The stored value is kept as the exactly equal double (every Float48 value is one), so loading
+// it is exact and cheap. The only doors are from_extended (the rounding on store), to_extended
+// and from_int32.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <source_location>
+
+#include "common/extended.h"
+
+namespace lab {
+
+class Float48 {
+ public:
+  // +0.
+  constexpr Float48() = default;
+
+  // The rounding on store: the 40 leading significand bits, plus one unit when the next bit
+  // (the 41st) is set, so ties go away from zero; bits beyond the 41st are ignored. Magnitudes
+  // below 2^-128 and both zeros give +0. A result of 2^127 or more ends the run with 205.
+  // from_extended(1 + 2^-40) -> 1 + 2^-39;  from_extended(2 - 2^-40) -> 2.
+  static Float48 from_extended(Extended x,
+                               std::source_location where = std::source_location::current()) {
+    const ExtendedBits bits = extended_bits(x);
+    const unsigned biased = bits.sign_exponent & 0x7FFFu;
+    // Unbiased exponents -128..126 store without further tests; the rest takes the slow path.
+    if (biased - (kExtendedBias - 128) > 254u) return from_extended_edge(x, where);
+    std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1u);
+    std::uint64_t exponent = biased - kExtendedBias + 1023;
+    if (kept >> 40) {  // carry out of the 40 bits: the significand becomes 1.0
+      kept >>= 1;
+      ++exponent;
+      if (exponent - 1023 > 126) return from_extended_edge(x, where);
+    }
+    const std::uint64_t sign = std::uint64_t{bits.sign_exponent} >> 15;
+    return Float48(double_from_bits((sign << 63) | (exponent << 52) |
+                                    ((kept & ((std::uint64_t{1} << 39) - 1)) << 13)));
+  }
+
+  // Exact.
+  static Float48 from_int32(std::int32_t value) {
+    return Float48(static_cast<double>(value));
+  }
+
+  // Exact.
+  Extended to_extended() const { return static_cast<Extended>(value_); }
+
+  // The six stored bytes, byte 0 first.
+  std::array<std::uint8_t, 6> bytes() const;
+
+  friend bool operator==(Float48 a, Float48 b) { return a.value_ == b.value_; }
+
+ private:
+  explicit constexpr Float48(double value) : value_(value) {}
+
+  static double double_from_bits(std::uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+
+  // Zeros, vanishing magnitudes, the range limit (205) and values that only an earlier
+  // floating-point fault can produce.
+  static Float48 from_extended_edge(Extended x, std::source_location where);
+
+  double value_ = 0.0;
+};
+
+}  // namespace lab

@@ -1,0 +1,43 @@
+// normal_deviate: twelve random_real draws summed, minus 6; approximately standard normal.
+//
+// The plain form is exactly (k1 + ... + k12) / 2^32 - 6, where k are the draws' numerators:
+// every partial sum has at most 36 significant bits, so no store into a Float48 rounds. It is
+// formed here as an exact integer sum. The scaled form multiplies that difference by a Float48
+// scale in Extended (rounded to 64 bits) and stores the product (rounded again, to 40 bits).
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+#include "common/extended.h"
+#include "common/float48.h"
+#include "common/random_source.h"
+
+namespace lab {
+
+// The sum of the numerators of the next twelve random_real draws (below 12 * 2^32).
+inline std::uint64_t twelve_draw_sum(RandomSource& source) {
+  std::uint64_t sum = 0;
+  for (int i = 0; i < 12; ++i) sum += source.random_real_numerator();
+  return sum;
+}
+
+// The centred sum as an exact Extended value: sum / 2^32 - 6.
+inline Extended centred_deviate(std::uint64_t sum) {
+  return static_cast<Extended>(static_cast<std::int64_t>(sum) -
+                               (std::int64_t{6} << 32)) * 0x1p-32L;
+}
+
+// From state 0: 4026081179 / 2^31 = 1.8747901446186006..., leaving the state at 2039224980.
+inline Float48 normal_deviate(RandomSource& source) {
+  return Float48::from_extended(centred_deviate(twelve_draw_sum(source)));
+}
+
+// (sum / 2^32 - 6) * scale rounded to 64 bits, then stored (205 beyond the Float48 range).
+inline Float48 normal_deviate(RandomSource& source, Float48 scale,
+                              std::source_location where = std::source_location::current()) {
+  return Float48::from_extended(centred_deviate(twelve_draw_sum(source)) * scale.to_extended(),
+                                where);
+}
+
+}  // namespace lab

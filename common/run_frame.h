@@ -1,0 +1,152 @@
+// The run frame: everything one run does from the prompt to the exit status, except filling
+// the table, which is the job of the program's generator.
+//
+// A run: prompt, read and check the variant (0..65535), create the file prefix + two characters
+// of variant text + ".txt", position the random stream and call the generator by the
+// profile's PositioningRule, write the table with a TAB between columns and CR LF after each
+// row, close the file, exit 0. Any failure ends the run with its numbered report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/calendar.h"
+#include "common/checks.h"
+#include "common/console.h"
+#include "common/extended.h"
+#include "common/failure.h"
+#include "common/random_source.h"
+#include "common/real_text.h"
+#include "common/text_stream.h"
+
+namespace lab {
+
+enum class PositioningRule {
+  FirstCallThenRepeat,  // generator once; for variant > 0: discard year draws, variant calls
+  RepeatCalls,          // variant 0: one call; else discard year draws, variant calls
+  SkipYearPlusVariant,  // variant > 0: discard year + variant draws (215 above 65535); one call
+};
+
+// How a row is split into write statements (it matters only on a character device, where each
+// statement is handed to the system as it ends).
+enum class RowPlan {
+  StatementPerColumn,  // each column with its TAB, the last with the line end
+  StatementPerRow,     // the whole row with its line end
+};
+
+template <class TableT>
+struct RunProfile {
+  std::string_view file_prefix;
+  PositioningRule rule;
+  RowPlan row_plan;
+  void (*generator)(RandomSource&, TableT&);
+};
+
+// "Введите номер варианта -> " in CP866.
+inline constexpr std::string_view kPromptCp866 =
+    "\x82\xA2\xA5\xA4\xA8\xE2\xA5 \xAD\xAE\xAC\xA5\xE0 \xA2\xA0\xE0\xA8\xA0\xAD\xE2\xA0 -> ";
+
+// Decimal text cut to 2 characters, "0" in front below 10: 7 -> "07", 123 -> "12".
+std::string variant_text(std::uint16_t variant);
+
+// prefix + variant text + ".txt": ("Lab_6-7", 5) -> "Lab_6-705.txt".
+std::string output_file_name(std::string_view prefix, std::uint16_t variant);
+
+// Start-up: floating-point environment, the "87" test (message and exit 255 when absent), and
+// the interrupt handler.
+void start_up();
+
+// Positions the stream and calls `generate_once` as `rule` says; `year` is asked for only
+// where the rule reads it. Each call is followed by a test of the floating-point faults.
+template <class ReadYear, class Generate>
+void position_and_generate(PositioningRule rule, std::uint16_t variant, ReadYear&& year,
+                           RandomSource& source, Generate&& generate_once) {
+  const auto call = [&] {
+    generate_once();
+    check_fp();
+  };
+  switch (rule) {
+    case PositioningRule::FirstCallThenRepeat:
+      call();
+      if (variant > 0) {
+        source.discard_draws(year());
+        for (unsigned i = 0; i < variant; ++i) call();
+      }
+      break;
+    case PositioningRule::RepeatCalls: {
+      const std::uint16_t the_year = year();
+      if (variant == 0) {
+        call();
+      } else {
+        source.discard_draws(the_year);
+        for (unsigned i = 0; i < variant; ++i) call();
+      }
+      break;
+    }
+    case PositioningRule::SkipYearPlusVariant: {
+      const std::uint16_t the_year = year();
+      if (variant > 0) source.discard_draws(add_u16(the_year, variant));
+      call();
+      break;
+    }
+  }
+}
+
+inline void write_element(TextStream& stream, std::int32_t value) { stream.write_int32(value); }
+inline void write_element(TextStream& stream, Extended value) { write_extended(stream, value); }
+
+// Writes the table rows with TABs and CR LF, in the profile's statements, each checked.
+template <class TableT>
+void write_table(TextStream& file, const TableT& table, RowPlan plan) {
+  for (int row = 1; row <= TableT::kRows; ++row) {
+    for (int col = 1; col <= TableT::kCols; ++col) {
+      write_element(file, table.at(row, col));
+      const bool last = col == TableT::kCols;
+      if (last) {
+        file.write_line_end();
+      } else {
+        file.write_char('\t');
+      }
+      if (last || plan == RowPlan::StatementPerColumn) {
+        file.end_write_statement();
+        check_io();
+      }
+    }
+  }
+}
+
+std::uint16_t read_variant(ConsoleInput& input);
+
+template <class TableT>
+[[noreturn]] void run_frame(const RunProfile<TableT>& profile) {
+  start_up();
+  try {
+    TextStream console;
+    console.attach(1);
+    console.write_string(console_text(kPromptCp866));
+    console.end_write_statement();
+    check_io();
+
+    ConsoleInput input;
+    const std::uint16_t variant = read_variant(input);
+
+    TextStream file;
+    file.create_for_writing(output_file_name(profile.file_prefix, variant));
+    check_io();
+
+    RandomSource source;
+    TableT table;
+    position_and_generate(profile.rule, variant, current_year, source,
+                          [&] { profile.generator(source, table); });
+
+    write_table(file, table, profile.row_plan);
+    file.close_stream();
+    check_io();
+    halt_program(0);
+  } catch (const RunFailure& failure) {
+    report_and_exit(failure);
+  }
+}
+
+}  // namespace lab

@@ -1,0 +1,9 @@
+#include "common/run_frame.h"
+#include "lab67/generator.h"
+
+int main() {
+  static constexpr lab::RunProfile<lab::Lab67Table> kProfile{
+      "Lab_6-7", lab::PositioningRule::SkipYearPlusVariant, lab::RowPlan::StatementPerRow,
+      lab::generate_lab67_table};
+  lab::run_frame(kProfile);
+}
