@@ -1,0 +1,177 @@
+#include "lab1/generator.h"
+
+#include <source_location>
+
+#include "common/checks.h"
+#include "common/normal_deviate.h"
+
+namespace lab {
+namespace lab1_detail {
+namespace {
+
+Float48 store(Extended x, std::source_location where = std::source_location::current()) {
+  return Float48::from_extended(x, where);
+}
+
+Extended magnitude(Extended x) { return x < 0.0L ? -x : x; }
+
+}  // namespace
+
+ColumnStatistics column_statistics(const Column& column) {
+  Extended sum = 0.0L;
+  Extended sum_sq = 0.0L;
+  for (const Extended value : column) {
+    sum = sum + value;
+    sum_sq = sum_sq + (value * value);
+  }
+  ColumnStatistics statistics;
+  statistics.mean = sum / 30.0L;
+  statistics.variance = (sum_sq / 30.0L) - (statistics.mean * statistics.mean);
+  return statistics;
+}
+
+Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics,
+                            const Column& q, const ColumnStatistics& q_statistics) {
+  Extended cross = 0.0L;
+  for (int i = 0; i < kRows; ++i) cross = cross + (p[i] * q[i]);
+  return ((cross / 30.0L) - (p_statistics.mean * q_statistics.mean)) /
+         sqrt_extended(p_statistics.variance * q_statistics.variance);
+}
+
+// The noise is sized so that the correlation with the source would come out near target_r:
+// noise_sd^2 = (slope / target_r)^2 var(source) - var(scaled copy), where the scaled copy's
+// variance is close to slope^2 var(source). The shift then lifts the least noisy value to
+// between 10 and 110 when it was negative, and adds itself in full when it was positive.
+CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& source,
+                                         const ColumnStatistics& source_statistics,
+                                         TargetBand band) {
+  RandomSource draws(start);
+  CorrelatedColumn out;
+
+  out.slope = store((draws.random_real() * 4.6L) + 0.4L);
+  if (draws.random_real() < 0.5L) out.slope = store(-out.slope.to_extended());
+  const Extended slope = out.slope.to_extended();
+  out.target_r = (draws.random_real() * band.width) + band.low;
+  if (slope < 0.0L) out.target_r = -out.target_r;
+
+  Column& column = out.values;
+  for (int i = 0; i < kRows; ++i) column[i] = slope * source[i];
+  const Extended scaled_variance = column_statistics(column).variance;
+
+  const Extended q = slope / out.target_r;
+  Float48 noise_sd = store((q * q) * source_statistics.variance);
+  noise_sd = store(noise_sd.to_extended() - scaled_variance);
+  noise_sd = store(sqrt_extended(noise_sd.to_extended()));
+
+  // Each deviate is the exact value of its twelve-draw sum, as its Float48 store would hold it.
+  const Extended sd = noise_sd.to_extended();
+  for (int i = 0; i < kRows; ++i) {
+    column[i] = (centred_deviate(twelve_draw_sum(draws)) * sd) + column[i];
+  }
+
+  // An element replaces the minimum only when it is below the minimum as stored.
+  Float48 col_min = store(column[0]);
+  for (int i = 1; i < kRows; ++i) {
+    if (column[i] < col_min.to_extended()) col_min = store(column[i]);
+  }
+  out.noisy_min = col_min;
+  if (col_min.to_extended() < 0.0L) col_min = store(-col_min.to_extended());
+
+  const Float48 shift = store(((draws.random_real() * 100.0L) + 10.0L) + col_min.to_extended());
+  for (int i = 0; i < kRows; ++i) {
+    column[i] = static_cast<Extended>(trunc_int32(shift.to_extended() + column[i]));
+  }
+  out.statistics = column_statistics(column);
+  out.correlation = sample_correlation(source, source_statistics, column, out.statistics);
+  return out;
+}
+
+bool y_accepted(Extended r_xy) { return magnitude(r_xy) > 0.7L; }
+bool z_in_band(Extended r_yz) { return magnitude(r_yz) < 0.6L && magnitude(r_yz) > 0.4L; }
+bool z_independent_enough(Extended r_xz) { return magnitude(r_xz) <= 0.3L; }
+
+}  // namespace lab1_detail
+
+namespace {
+
+using namespace lab1_detail;
+
+std::uint8_t draw_column_number(RandomSource& source) {
+  return static_cast<std::uint8_t>(check_range(add_u16(source.random_below(3), 1), kByteRange));
+}
+
+void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
+  for (int i = 0; i < kRows; ++i) table.at(i + 1, col) = values[i];
+}
+
+// Attempts from the stream's position until `accept` takes one; each consumes its draws
+// whatever the outcome, and the stream ends after the accepted one.
+template <class Accept>
+CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
+                               const ColumnStatistics& from_statistics, TargetBand band,
+                               Accept accept, std::uint64_t& attempts) {
+  for (;;) {
+    CorrelatedColumn candidate = build_correlated_column(source.state(), from, from_statistics, band);
+    source.discard_draws(kAttemptDraws);
+    ++attempts;
+    const bool accepted = accept(candidate);
+    check_fp();
+    if (accepted) return candidate;
+  }
+}
+
+}  // namespace
+
+void generate_lab1_table(RandomSource& source, Lab1Table& table) {
+  Lab1Trace trace;
+  generate_lab1_table(source, table, trace);
+}
+
+void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trace) {
+  trace = Lab1Trace{};
+  for (int row = 1; row <= Lab1Table::kRows; ++row) {
+    for (int col = 1; col <= Lab1Table::kCols; ++col) table.at(row, col) = 0.0L;
+  }
+
+  // Column roles: y is drawn again while it names x's column; z takes the one left.
+  const std::uint8_t col_x = draw_column_number(source);
+  std::uint8_t col_y = draw_column_number(source);
+  while (col_y == col_x) col_y = draw_column_number(source);
+  const auto col_z = static_cast<std::uint8_t>(
+      check_range(sub_i16(sub_i16(6, col_x), col_y), kByteRange));
+  trace.col_x = col_x;
+  trace.col_y = col_y;
+  trace.col_z = col_z;
+
+  const Float48 base = Float48::from_int32(add_u16(source.random_below(171), 300));
+  const Extended u = source.random_real();
+  const Float48 spread =
+      store((base.to_extended() * 2.0L) + ((u * 3.0L) * base.to_extended()));
+  trace.base = base;
+
+  Column x;
+  for (int i = 0; i < kRows; ++i) {
+    x[i] = static_cast<Extended>(
+        trunc_int32(base.to_extended() + (source.random_real() * spread.to_extended())));
+  }
+  write_column(table, col_x, x);
+  const ColumnStatistics x_statistics = column_statistics(x);
+
+  const CorrelatedColumn y = attempt_until(
+      source, x, x_statistics, kYBand,
+      [](const CorrelatedColumn& candidate) { return y_accepted(candidate.correlation); },
+      trace.y_attempts);
+  write_column(table, col_y, y.values);
+
+  const CorrelatedColumn z = attempt_until(
+      source, y.values, y.statistics, kZBand,
+      [&](const CorrelatedColumn& candidate) {
+        return z_in_band(candidate.correlation) &&
+               z_independent_enough(
+                   sample_correlation(x, x_statistics, candidate.values, candidate.statistics));
+      },
+      trace.z_attempts);
+  write_column(table, col_z, z.values);
+}
+
+}  // namespace lab

@@ -1,0 +1,367 @@
+#include "lab5/generator.h"
+
+#include <bitset>
+#include <cmath>
+#include <source_location>
+
+#include "common/checks.h"
+#include "common/extended.h"
+#include "common/normal_deviate.h"
+
+namespace lab {
+namespace {
+
+constexpr int kRows = Lab5Table::kRows;
+constexpr int kResponse = 6;
+
+// A fixed-size array indexed from Low to High; every access checks its index (201).
+template <class T, int Low, int High>
+class IndexedArray {
+ public:
+  T& at(std::int32_t index, std::source_location where = std::source_location::current()) {
+    check_range(index, RangeBounds{Low, High}, where);
+    return items_[static_cast<std::size_t>(index - Low)];
+  }
+
+ private:
+  std::array<T, static_cast<std::size_t>(High - Low + 1)> items_{};
+};
+
+// The working state of one call. Every real item is a Float48, rounded on every store.
+struct Lab5State {
+  std::bitset<256> used_factors;
+  std::uint8_t idle_count = 0;
+  IndexedArray<std::uint8_t, 1, 4> factor_order;
+  std::uint8_t collinear_factor = 0;
+  IndexedArray<Float48, 1, 6> column_low;
+  IndexedArray<Float48, 1, 6> column_width;
+  IndexedArray<Float48, 1, 6> column_mean;
+  IndexedArray<Float48, 1, 6> column_variance;
+  IndexedArray<Float48, 1, 6> column_corr;
+  IndexedArray<Float48, 0, 6> coef;
+  Float48 noise_scale;
+  bool noise_positive = false;
+};
+
+Float48 store(Extended x, std::source_location where = std::source_location::current()) {
+  return Float48::from_extended(x, where);
+}
+
+Extended load(Float48 v) { return v.to_extended(); }
+
+// Exact: a stored value negated is a stored value.
+Float48 negated(Float48 v) { return Float48::from_extended(-v.to_extended()); }
+
+Extended cell(const Lab5Table& table, std::int32_t row, std::int32_t col,
+              std::source_location where = std::source_location::current()) {
+  return static_cast<Extended>(table.at(row, col, where));
+}
+
+// An integer that goes into an unsigned 8-bit variable: tested against 0..255 (201).
+std::uint8_t to_byte(std::int32_t value,
+                     std::source_location where = std::source_location::current()) {
+  return static_cast<std::uint8_t>(check_range(value, kByteRange, where));
+}
+
+// The mean and population variance of a column whose cells arrive in row order. The running
+// sums are Float48 items, so each row's addition is rounded on store; the square of a cell is
+// formed exactly in 64 bits (cells of the collinear column exceed 2^16) and enters Extended
+// exactly.
+class ColumnMoments {
+ public:
+  ColumnMoments(Float48& mean, Float48& variance) : mean_(mean), variance_(variance) {
+    mean_ = Float48();
+    variance_ = Float48();
+  }
+
+  void add(std::int32_t value) {
+    mean_ = store(load(mean_) + static_cast<Extended>(value));
+    const std::int64_t square = std::int64_t{value} * value;
+    variance_ = store(load(variance_) + static_cast<Extended>(square));
+  }
+
+  // Divisor 50; the variance uses the mean as stored.
+  void finish() {
+    mean_ = store(load(mean_) / 50.0L);
+    variance_ = store((load(variance_) / 50.0L) - (load(mean_) * load(mean_)));
+  }
+
+ private:
+  Float48& mean_;
+  Float48& variance_;
+};
+
+ColumnMoments column_moments(Lab5State& s, std::int32_t column) {
+  return ColumnMoments(s.column_mean.at(column), s.column_variance.at(column));
+}
+
+// The number of active factors, 4 - idle_count, formed with the 16-bit overflow test.
+std::uint8_t active_count(const Lab5State& s) {
+  return to_byte(sub_i16(4, static_cast<std::int16_t>(s.idle_count)));
+}
+
+// Fills positions first..last of factor_order. A number already drawn is drawn again for the
+// same position, one random_below(5) each time.
+template <bool kTraced>
+void draw_factors(RandomSource& source, Lab5State& s, std::int32_t first, std::int32_t last,
+                  Lab5Trace* trace) {
+  for (std::int32_t j = first; j <= last; ++j) {
+    std::uint8_t& factor = s.factor_order.at(j);
+    for (;;) {
+      factor = to_byte(add_u16(source.random_below(5), 1));
+      if (!s.used_factors.test(factor)) break;
+      if constexpr (kTraced) ++trace->redrawn_factors;
+    }
+    s.used_factors.set(factor);
+  }
+}
+
+// Column f: 50 uniform integers from column_low[f] up to column_low[f] + column_width[f].
+void fill_uniform_column(RandomSource& source, Lab5State& s, Lab5Table& table, std::int32_t f) {
+  Float48& low = s.column_low.at(f);
+  Float48& width = s.column_width.at(f);
+  low = Float48::from_int32(add_u16(source.random_below(191), 10));
+  width = store((load(low) * 20.0L) + ((source.random_real() * 10.0L) * load(low)));
+  ColumnMoments moments = column_moments(s, f);
+  for (std::int32_t i = 1; i <= kRows; ++i) {
+    std::int32_t& value = table.at(i, f);
+    value = trunc_int32(load(low) + (source.random_real() * load(width)));
+    moments.add(value);
+  }
+  moments.finish();
+}
+
+// The collinear column y from column x1 = factor_order[1]: y = slope * x1 + noise, shifted to be
+// positive. Accepts an attempt whose noise variance was positive and whose sample correlation
+// with x1 lies strictly inside 0.5..0.8 in magnitude. Each attempt draws the slope, its sign and
+// the target correlation (3 r); only when the noise variance is positive does it draw 50
+// deviates and the random_below(100) of the shift.
+template <bool kTraced>
+void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table,
+                            Lab5Trace* trace) {
+  const std::int32_t x1 = s.factor_order.at(1);
+  const std::int32_t y = s.collinear_factor;
+  Float48& slope = s.coef.at(y);
+  Float48& corr = s.column_corr.at(y);
+  Float48& width = s.column_width.at(y);
+  Float48& low = s.column_low.at(y);
+  Float48& shift = s.coef.at(0);
+  const Float48& mean_y = s.column_mean.at(y);
+  const Float48& variance_y = s.column_variance.at(y);
+  const Float48& mean_x1 = s.column_mean.at(x1);
+  const Float48& variance_x1 = s.column_variance.at(x1);
+
+  bool accepted;
+  do {
+    Lab5Attempt* record = nullptr;
+    if constexpr (kTraced) {
+      if (trace->attempts < Lab5Trace::kRecordedAttempts) {
+        record = &trace->attempt[static_cast<std::size_t>(trace->attempts)];
+        record->start_state = source.state();
+        record->real_draws = source.real_draws();
+        record->below_draws = source.below_draws();
+      }
+      ++trace->attempts;
+    }
+
+    slope = store((source.random_real() * 1.6L) + 0.4L);
+    if (source.random_real() < 0.5L) slope = negated(slope);
+    corr = store((source.random_real() * 0.3L) + 0.5L);
+    if (load(slope) < 0.0L) corr = negated(corr);
+
+    // Noise-free pass: its variance sets the noise variance.
+    ColumnMoments clean = column_moments(s, y);
+    for (std::int32_t i = 1; i <= kRows; ++i) {
+      std::int32_t& value = table.at(i, y);
+      value = trunc_int32(load(slope) * cell(table, i, x1));
+      clean.add(value);
+    }
+    clean.finish();
+
+    // var(slope * x1 + noise) = var / target^2 makes the correlation the target.
+    const Extended q = load(slope) / load(corr);
+    width = store((q * q) * load(variance_y));
+    width = store(load(width) - load(variance_y));
+    if constexpr (kTraced) {
+      if (record) {
+        record->slope = slope;
+        record->target = corr;
+        record->first_pass_row1 = table.at(1, y);
+        record->noise_variance = width;
+      }
+    }
+
+    s.noise_positive = false;
+    if (load(width) > 0.0L) {
+      s.noise_positive = true;
+      width = store(sqrt_extended(load(width)));
+      for (std::int32_t i = 1; i <= kRows; ++i) {
+        const Extended deviate = load(normal_deviate(source));
+        table.at(i, y) = trunc_int32((deviate * load(width)) + (load(slope) * cell(table, i, x1)));
+      }
+
+      low = Float48::from_int32(table.at(1, y));
+      for (std::int32_t i = 2; i <= kRows; ++i) {
+        if (load(low) > cell(table, i, y)) low = Float48::from_int32(table.at(i, y));
+      }
+      if constexpr (kTraced) {
+        if (record) record->least_value = trunc_int32(load(low));
+      }
+      // A least value of 0 or more stays as it is, so it enters the shift unchanged.
+      if (load(low) < 0.0L) low = negated(low);
+      const std::uint16_t shift_draw = source.random_below(100);
+      shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
+
+      ColumnMoments shifted = column_moments(s, y);
+      corr = Float48();
+      std::int32_t largest = 0;
+      for (std::int32_t i = 1; i <= kRows; ++i) {
+        std::int32_t& value = table.at(i, y);
+        value = trunc_int32(load(shift) + static_cast<Extended>(value));
+        shifted.add(value);
+        corr = store(load(corr) + static_cast<Extended>(mul_i32(value, table.at(i, x1))));
+        if constexpr (kTraced) {
+          if (value > largest) largest = value;
+        }
+      }
+      shifted.finish();
+      corr = store(((load(corr) / 50.0L) - (load(mean_y) * load(mean_x1))) /
+                   sqrt_extended(load(variance_y) * load(variance_x1)));
+
+      if constexpr (kTraced) {
+        if (record) {
+          record->noise_positive = true;
+          record->noise_scale = width;
+          record->shift_draw = shift_draw;
+          record->shift = shift;
+          record->largest_cell = largest;
+          record->correlation = corr;
+        }
+      }
+    }
+    check_fp();
+    if constexpr (kTraced) {
+      if (record) {
+        record->real_draws = source.real_draws() - record->real_draws;
+        record->below_draws = source.below_draws() - record->below_draws;
+      }
+    }
+    const Extended magnitude = std::fabs(load(corr));
+    accepted = s.noise_positive && magnitude > 0.5L && magnitude < 0.8L;
+  } while (!accepted);
+}
+
+// The response: per row, for each active factor in drawing order, the partial value plus
+// coef[f] times the factor's cell plus a scaled deviate, chopped toward zero after every factor;
+// then the column is shifted so that its least value is random_below(100) + 10 or more.
+template <bool kTraced>
+void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Trace* trace) {
+  s.noise_scale = store((source.random_real() * 5.0L) + 5.0L);
+  for (std::int32_t i = 1; i <= kRows; ++i) {
+    std::int32_t& value = table.at(i, kResponse);
+    value = 0;
+    const std::int32_t active = active_count(s);
+    for (std::int32_t j = 1; j <= active; ++j) {
+      const std::int32_t f = s.factor_order.at(j);
+      const Extended partial =
+          static_cast<Extended>(value) + (load(s.coef.at(f)) * cell(table, i, f));
+      const Float48 deviate = normal_deviate(source);
+      value = trunc_int32(partial + (load(deviate) * load(s.noise_scale)));
+      if constexpr (kTraced) {
+        if (i == 1) {
+          trace->response_row1_steps[static_cast<std::size_t>(j - 1)] = value;
+          trace->response_row1_deviates[static_cast<std::size_t>(j - 1)] = deviate;
+        }
+      }
+    }
+  }
+
+  Float48& low = s.column_low.at(kResponse);
+  low = Float48::from_int32(table.at(1, kResponse));
+  for (std::int32_t i = 2; i <= kRows; ++i) {
+    if (load(low) > cell(table, i, kResponse)) low = Float48::from_int32(table.at(i, kResponse));
+  }
+  if constexpr (kTraced) trace->response_least = trunc_int32(load(low));
+  // Unlike the collinear column, a least value above 0 is not added to the shift.
+  if (load(low) > 0.0L) {
+    low = Float48();
+  } else {
+    low = negated(low);
+  }
+  const std::uint16_t shift_draw = source.random_below(100);
+  if constexpr (kTraced) trace->response_shift_draw = shift_draw;
+  Float48& shift = s.coef.at(0);
+  shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
+  for (std::int32_t i = 1; i <= kRows; ++i) {
+    std::int32_t& value = table.at(i, kResponse);
+    value = trunc_int32(load(shift) + static_cast<Extended>(value));
+  }
+}
+
+template <bool kTraced>
+void generate(RandomSource& source, Lab5Table& table, Lab5Trace* trace) {
+  Lab5State s;
+  const std::uint64_t real_at_start = source.real_draws();
+  const std::uint64_t below_at_start = source.below_draws();
+  if constexpr (kTraced) {
+    *trace = Lab5Trace{};
+    trace->start_state = source.state();
+  }
+
+  // Roles: the first active_count drawn factors are active, the rest idle; the factor not drawn
+  // is the collinear one (the four drawn numbers and it sum to 15).
+  s.used_factors.reset();
+  s.idle_count = to_byte(add_u16(source.random_below(2), 1));
+  draw_factors<kTraced>(source, s, 1, active_count(s), trace);
+  draw_factors<kTraced>(source, s, to_byte(sub_i16(5, static_cast<std::int16_t>(s.idle_count))), 4,
+                        trace);
+  std::int16_t rest = 15;
+  for (std::int32_t j = 1; j <= 4; ++j) rest = sub_i16(rest, s.factor_order.at(j));
+  s.collinear_factor = to_byte(rest);
+
+  for (std::int32_t k = 1; k <= 4; ++k) fill_uniform_column(source, s, table, s.factor_order.at(k));
+
+  build_collinear_column<kTraced>(source, s, table, trace);
+  if constexpr (kTraced) {
+    trace->real_draws_to_collinear = source.real_draws() - real_at_start;
+    trace->below_draws_to_collinear = source.below_draws() - below_at_start;
+  }
+
+  const std::int32_t active = active_count(s);
+  for (std::int32_t j = 1; j <= active; ++j) {
+    Float48& coefficient = s.coef.at(s.factor_order.at(j));
+    coefficient = store((source.random_real() * 6.0L) + 1.0L);
+    if (source.random_real() < 0.5L) coefficient = negated(coefficient);
+  }
+
+  build_response<kTraced>(source, s, table, trace);
+  check_fp();
+
+  if constexpr (kTraced) {
+    trace->idle_count = s.idle_count;
+    for (std::int32_t j = 1; j <= 4; ++j) {
+      trace->factor_order[static_cast<std::size_t>(j - 1)] = s.factor_order.at(j);
+    }
+    trace->collinear_factor = s.collinear_factor;
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      const auto index = static_cast<std::size_t>(c);
+      trace->column_low[index] = s.column_low.at(c);
+      trace->column_mean[index] = s.column_mean.at(c);
+      trace->column_variance[index] = s.column_variance.at(c);
+    }
+    for (std::int32_t c = 0; c <= 6; ++c) trace->coef[static_cast<std::size_t>(c)] = s.coef.at(c);
+    trace->noise_scale = s.noise_scale;
+  }
+}
+
+}  // namespace
+
+void generate_lab5_table(RandomSource& source, Lab5Table& table) {
+  generate<false>(source, table, nullptr);
+}
+
+void generate_lab5_table(RandomSource& source, Lab5Table& table, Lab5Trace& trace) {
+  generate<true>(source, table, &trace);
+}
+
+}  // namespace lab
