@@ -32,6 +32,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 export TZ=UTC LC_ALL=C.UTF-8
+# faketime is preloaded ahead of the sanitizer runtime of a sanitized build.
+export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 [ -n "$folder" ] && mkdir "$folder"
 run=(env "${envs[@]}" "$program")
 if [ -n "$year" ]; then
