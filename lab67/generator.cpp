@@ -105,6 +105,13 @@ void generate_lab67_table(RandomSource& source, Lab67Table& table, Lab67Trace& t
       if (value <= 0) accepted = false;
     }
     check_fp();
+    trace.p_noise_per_x = p_noise_per_x;
+    trace.p_intercept = p_intercept;
+    trace.p_slope = p_slope;
+    trace.ar_innovation_sd = ar_innovation_sd;
+    trace.ar_intercept = ar_intercept;
+    trace.ar_slope = ar_slope;
+    trace.ar_coef = ar_coef;
   } while (!accepted);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/float48.h"
 #include "common/random_source.h"
 #include "common/table.h"
 
@@ -20,6 +21,14 @@ struct Lab67Trace {
   std::uint16_t p_col = 0;
   int rejected_candidates = 0;  // repeats of column 1 drawn again
   int attempts = 0;             // attempts of the response stage, the accepted one included
+  // The design of the accepted attempt.
+  Float48 p_noise_per_x;
+  Float48 p_intercept;
+  Float48 p_slope;
+  Float48 ar_innovation_sd;
+  Float48 ar_intercept;
+  Float48 ar_slope;
+  Float48 ar_coef;
 };
 
 // Fills all 90 cells; a call makes 33 + (rejected candidates) + 1102 * (attempts) draws.
