@@ -301,11 +301,11 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
 template <bool kTraced>
 void generate(RandomSource& source, Lab5Table& table, Lab5Trace* trace) {
   Lab5State s;
-  const std::uint64_t real_at_start = source.real_draws();
-  const std::uint64_t below_at_start = source.below_draws();
   if constexpr (kTraced) {
     *trace = Lab5Trace{};
     trace->start_state = source.state();
+    trace->real_draws_to_collinear = source.real_draws();
+    trace->below_draws_to_collinear = source.below_draws();
   }
 
   // Roles: the first active_count drawn factors are active, the rest idle; the factor not drawn
@@ -323,8 +323,8 @@ void generate(RandomSource& source, Lab5Table& table, Lab5Trace* trace) {
 
   build_collinear_column<kTraced>(source, s, table, trace);
   if constexpr (kTraced) {
-    trace->real_draws_to_collinear = source.real_draws() - real_at_start;
-    trace->below_draws_to_collinear = source.below_draws() - below_at_start;
+    trace->real_draws_to_collinear = source.real_draws() - trace->real_draws_to_collinear;
+    trace->below_draws_to_collinear = source.below_draws() - trace->below_draws_to_collinear;
   }
 
   const std::int32_t active = active_count(s);
