@@ -15,12 +15,16 @@ Float48 store(Extended x, std::source_location where = std::source_location::cur
 
 Extended magnitude(Extended x) { return x < 0.0L ? -x : x; }
 
-}  // namespace
+Extended whole(std::int32_t value) { return static_cast<Extended>(value); }
 
-ColumnStatistics column_statistics(const Column& column) {
+// Mean and variance of the column whose element in row i + 1 is element(i), summed in row
+// order: mean = sum / 30, variance = (sum of squares / 30) - mean^2.
+template <class Element>
+ColumnStatistics statistics_of(Element element) {
   Extended sum = 0.0L;
   Extended sum_sq = 0.0L;
-  for (const Extended value : column) {
+  for (int i = 0; i < kRows; ++i) {
+    const Extended value = element(i);
     sum = sum + value;
     sum_sq = sum_sq + (value * value);
   }
@@ -30,10 +34,39 @@ ColumnStatistics column_statistics(const Column& column) {
   return statistics;
 }
 
+// The stream jumps 12 steps at once by x -> kJumpA * x + kJumpC.
+const std::uint32_t kJumpC = RandomSource::advance(0, 12);
+const std::uint32_t kJumpA = RandomSource::advance(1, 12) - kJumpC;
+
+// The twelve-draw sums of the 30 deviates whose draws follow the stream state `state`, in row
+// order; returns the state after their last draw. The rows' streams start 12 steps apart, so
+// they run side by side rather than as one chain of 360 dependent steps.
+std::uint32_t deviate_sums(std::uint32_t state, std::array<std::uint64_t, kRows>& sums) {
+  std::array<std::uint32_t, kRows> states;
+  for (int i = 0; i < kRows; ++i) {
+    states[i] = state;
+    state = kJumpA * state + kJumpC;
+    sums[i] = 0;
+  }
+  for (int draw = 0; draw < 12; ++draw) {
+    for (int i = 0; i < kRows; ++i) {
+      states[i] = RandomSource::step(states[i]);
+      sums[i] += RandomSource::real_numerator(states[i]);
+    }
+  }
+  return states[kRows - 1];
+}
+
+}  // namespace
+
+ColumnStatistics column_statistics(const Column& column) {
+  return statistics_of([&](int i) { return whole(column[i]); });
+}
+
 Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics,
                             const Column& q, const ColumnStatistics& q_statistics) {
   Extended cross = 0.0L;
-  for (int i = 0; i < kRows; ++i) cross = cross + (p[i] * q[i]);
+  for (int i = 0; i < kRows; ++i) cross = cross + (whole(p[i]) * whole(q[i]));
   return ((cross / 30.0L) - (p_statistics.mean * q_statistics.mean)) /
          sqrt_extended(p_statistics.variance * q_statistics.variance);
 }
@@ -42,6 +75,9 @@ Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistic
 // noise_sd^2 = (slope / target_r)^2 var(source) - var(scaled copy), where the scaled copy's
 // variance is close to slope^2 var(source). The shift then lifts the least noisy value to
 // between 10 and 110 when it was negative, and adds itself in full when it was positive.
+//
+// The scaled and the noisy columns are not kept: each of their elements is formed again where
+// it is read, by the same operations on the same operands, so it is the same Extended value.
 CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& source,
                                          const ColumnStatistics& source_statistics,
                                          TargetBand band) {
@@ -54,9 +90,8 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
   out.target_r = (draws.random_real() * band.width) + band.low;
   if (slope < 0.0L) out.target_r = -out.target_r;
 
-  Column& column = out.values;
-  for (int i = 0; i < kRows; ++i) column[i] = slope * source[i];
-  const Extended scaled_variance = column_statistics(column).variance;
+  const auto scaled = [&](int i) { return slope * whole(source[i]); };
+  const Extended scaled_variance = statistics_of(scaled).variance;
 
   const Extended q = slope / out.target_r;
   Float48 noise_sd = store((q * q) * source_statistics.variance);
@@ -64,25 +99,19 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
   noise_sd = store(sqrt_extended(noise_sd.to_extended()));
 
   // Each deviate is the exact value of its twelve-draw sum, as its Float48 store would hold it.
+  std::array<std::uint64_t, kRows> sums;
+  RandomSource tail(deviate_sums(draws.state(), sums));
   const Extended sd = noise_sd.to_extended();
-  for (int i = 0; i < kRows; ++i) {
-    column[i] = (centred_deviate(twelve_draw_sum(draws)) * sd) + column[i];
-  }
+  const auto noisy = [&](int i) { return (centred_deviate(sums[i]) * sd) + scaled(i); };
 
-  // An element replaces the minimum only when it is below the minimum as stored.
-  Float48 col_min = store(column[0]);
-  for (int i = 1; i < kRows; ++i) {
-    if (column[i] < col_min.to_extended()) col_min = store(column[i]);
-  }
+  Float48 col_min = stored_minimum(noisy);
   out.noisy_min = col_min;
   if (col_min.to_extended() < 0.0L) col_min = store(-col_min.to_extended());
 
-  const Float48 shift = store(((draws.random_real() * 100.0L) + 10.0L) + col_min.to_extended());
-  for (int i = 0; i < kRows; ++i) {
-    column[i] = static_cast<Extended>(trunc_int32(shift.to_extended() + column[i]));
-  }
-  out.statistics = column_statistics(column);
-  out.correlation = sample_correlation(source, source_statistics, column, out.statistics);
+  const Float48 shift = store(((tail.random_real() * 100.0L) + 10.0L) + col_min.to_extended());
+  for (int i = 0; i < kRows; ++i) out.values[i] = trunc_int32(shift.to_extended() + noisy(i));
+  out.statistics = column_statistics(out.values);
+  out.correlation = sample_correlation(source, source_statistics, out.values, out.statistics);
   return out;
 }
 
@@ -101,7 +130,7 @@ std::uint8_t draw_column_number(RandomSource& source) {
 }
 
 void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
-  for (int i = 0; i < kRows; ++i) table.at(i + 1, col) = values[i];
+  for (int i = 0; i < kRows; ++i) table.at(i + 1, col) = whole(values[i]);
 }
 
 // Attempts from the stream's position until `accept` takes one; each consumes its draws
@@ -111,7 +140,8 @@ CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
                                const ColumnStatistics& from_statistics, TargetBand band,
                                Accept accept, std::uint64_t& attempts) {
   for (;;) {
-    CorrelatedColumn candidate = build_correlated_column(source.state(), from, from_statistics, band);
+    CorrelatedColumn candidate =
+        build_correlated_column(source.state(), from, from_statistics, band);
     source.discard_draws(kAttemptDraws);
     ++attempts;
     const bool accepted = accept(candidate);
@@ -145,14 +175,12 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
 
   const Float48 base = Float48::from_int32(add_u16(source.random_below(171), 300));
   const Extended u = source.random_real();
-  const Float48 spread =
-      store((base.to_extended() * 2.0L) + ((u * 3.0L) * base.to_extended()));
+  const Float48 spread = store((base.to_extended() * 2.0L) + ((u * 3.0L) * base.to_extended()));
   trace.base = base;
 
   Column x;
   for (int i = 0; i < kRows; ++i) {
-    x[i] = static_cast<Extended>(
-        trunc_int32(base.to_extended() + (source.random_real() * spread.to_extended())));
+    x[i] = trunc_int32(base.to_extended() + (source.random_real() * spread.to_extended()));
   }
   write_column(table, col_x, x);
   const ColumnStatistics x_statistics = column_statistics(x);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <source_location>
 
 #include "common/extended.h"
 #include "common/float48.h"
@@ -38,8 +39,9 @@ namespace lab1_detail {
 inline constexpr int kRows = 30;
 inline constexpr int kAttemptDraws = 364;
 
-// One variable over rows 1 to 30 (index 0 is row 1).
-using Column = std::array<Extended, kRows>;
+// One whole-number variable over rows 1 to 30 (index 0 is row 1); the table holds each value
+// as its exact Extended value.
+using Column = std::array<std::int32_t, kRows>;
 
 struct ColumnStatistics {
   Extended mean = 0.0L;
@@ -71,6 +73,20 @@ ColumnStatistics column_statistics(const Column& column);
 // A zero variance ends the run at the next fault test (200 or 207).
 Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics,
                             const Column& q, const ColumnStatistics& q_statistics);
+
+// The least of element(0) .. element(29), held in a Float48: an element replaces it only when
+// strictly below the minimum as stored. The rounding on store is monotonic, so the result is
+// the stored value of the exact least element.
+template <class Element>
+Float48 stored_minimum(Element element,
+                       std::source_location where = std::source_location::current()) {
+  Float48 least = Float48::from_extended(element(0), where);
+  for (int i = 1; i < kRows; ++i) {
+    const Extended value = element(i);
+    if (value < least.to_extended()) least = Float48::from_extended(value, where);
+  }
+  return least;
+}
 
 // The attempt whose first draw follows the stream state `start`; it makes exactly
 // kAttemptDraws random_real draws: slope, its sign, target_r, 30 deviates, the shift. Every
