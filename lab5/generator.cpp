@@ -63,34 +63,7 @@ std::uint8_t to_byte(std::int32_t value,
   return static_cast<std::uint8_t>(check_range(value, kByteRange, where));
 }
 
-// The mean and population variance of a column whose cells arrive in row order. The running
-// sums are Float48 items, so each row's addition is rounded on store; the square of a cell is
-// formed exactly in 64 bits (cells of the collinear column exceed 2^16) and enters Extended
-// exactly.
-class ColumnMoments {
- public:
-  ColumnMoments(Float48& mean, Float48& variance) : mean_(mean), variance_(variance) {
-    mean_ = Float48();
-    variance_ = Float48();
-  }
-
-  void add(std::int32_t value) {
-    mean_ = store(load(mean_) + static_cast<Extended>(value));
-    const std::int64_t square = std::int64_t{value} * value;
-    variance_ = store(load(variance_) + static_cast<Extended>(square));
-  }
-
-  // Divisor 50; the variance uses the mean as stored.
-  void finish() {
-    mean_ = store(load(mean_) / 50.0L);
-    variance_ = store((load(variance_) / 50.0L) - (load(mean_) * load(mean_)));
-  }
-
- private:
-  Float48& mean_;
-  Float48& variance_;
-};
-
+// The moments of column `column`, into column_mean and column_variance at that index.
 ColumnMoments column_moments(Lab5State& s, std::int32_t column) {
   return ColumnMoments(s.column_mean.at(column), s.column_variance.at(column));
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/extended.h"
 #include "common/float48.h"
 #include "common/random_source.h"
 #include "common/table.h"
@@ -18,6 +19,36 @@
 namespace lab {
 
 using Lab5Table = Table<std::int32_t, 50, 6>;
+
+// The mean and population variance of a column whose 50 cells arrive in row order. The
+// constructor sets both items to 0; add() adds the cell to the running sum and its square to
+// the running sum of squares, each sum a Float48 rounded on every store (sums of squares pass
+// 2^40 for large cells and do round); finish() makes them mean = sum / 50 and
+// variance = (squares / 50) - mean * mean, with the mean as stored. The square of a cell is
+// formed exactly in 64 bits and enters Extended exactly.
+class ColumnMoments {
+ public:
+  ColumnMoments(Float48& mean, Float48& variance) : mean_(mean), variance_(variance) {
+    mean_ = Float48();
+    variance_ = Float48();
+  }
+
+  void add(std::int32_t cell) {
+    mean_ = Float48::from_extended(mean_.to_extended() + static_cast<Extended>(cell));
+    const std::int64_t square = std::int64_t{cell} * cell;
+    variance_ = Float48::from_extended(variance_.to_extended() + static_cast<Extended>(square));
+  }
+
+  void finish() {
+    mean_ = Float48::from_extended(mean_.to_extended() / 50.0L);
+    variance_ = Float48::from_extended((variance_.to_extended() / 50.0L) -
+                                       (mean_.to_extended() * mean_.to_extended()));
+  }
+
+ private:
+  Float48& mean_;
+  Float48& variance_;
+};
 
 // One attempt at the collinear column: y = slope * x1 + noise, then shifted.
 struct Lab5Attempt {

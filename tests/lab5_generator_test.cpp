@@ -43,6 +43,55 @@ class Lab5Test : public ::testing::Test {
   void SetUp() override { std::feclearexcept(FE_ALL_EXCEPT); }
 };
 
+// A non-negative integer rounded to 40 significant bits by its 41st bit (ties away from zero).
+std::int64_t round_to_40_bits(std::int64_t v) {
+  const int bits = 64 - __builtin_clzll(static_cast<unsigned long long>(v | 1));
+  if (bits <= 40) return v;
+  const int dropped = bits - 40;
+  const std::int64_t kept = (v >> dropped) + ((v >> (dropped - 1)) & 1);
+  return kept << dropped;
+}
+
+// Running sums against exact integer sums rounded after every row. The sums of squares of cells
+// above 148,000 pass 2^40 and round; held in Extended from row to row they would not.
+TEST_F(Lab5Test, ColumnMomentsRoundTheRunningSums) {
+  struct Case {
+    const char* name;
+    std::int32_t first, step;
+    bool sum_of_squares_rounds;
+  };
+  const std::array<Case, 3> cases = {{
+      {"uniform column", 6199, -123, false},
+      {"negative first pass", -12397, 501, false},
+      {"large shifted cells", 313001, -1001, true},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Float48 mean;
+    Float48 variance;
+    ColumnMoments moments(mean, variance);
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+    bool rounded = false;
+    for (int i = 0; i < 50; ++i) {
+      const std::int32_t cell = c.first + i * c.step;
+      moments.add(cell);
+      sum += cell;  // below 2^40 in magnitude: exact
+      const std::int64_t exact = squares + std::int64_t{cell} * cell;
+      squares = round_to_40_bits(exact);
+      rounded |= squares != exact;
+      ASSERT_EQ(mean.to_extended(), static_cast<Extended>(sum)) << "row " << i + 1;
+      ASSERT_EQ(variance.to_extended(), static_cast<Extended>(squares)) << "row " << i + 1;
+    }
+    EXPECT_EQ(rounded, c.sum_of_squares_rounds);
+    moments.finish();
+    const Float48 want_mean = Float48::from_extended(static_cast<Extended>(sum) / 50.0L);
+    EXPECT_EQ(mean, want_mean);
+    EXPECT_EQ(variance, Float48::from_extended((static_cast<Extended>(squares) / 50.0L) -
+                                               (want_mean.to_extended() * want_mean.to_extended())));
+  }
+}
+
 // The first call of every run, from state 0: the whole table of variant 0.
 class Lab5FirstCall : public Lab5Test {
  protected:
@@ -156,14 +205,18 @@ struct Lab5Run {
 Lab5Run run_variant(std::uint16_t variant, std::uint16_t year) {
   Lab5Run run;
   RandomSource source;
-  position_and_generate(PositioningRule::FirstCallThenRepeat, variant, [=] { return year; },
-                        source, [&] {
-                          const std::uint64_t real = source.real_draws();
-                          const std::uint64_t below = source.below_draws();
-                          generate_lab5_table(source, run.table, run.trace);
-                          run.real_draws = source.real_draws() - real;
-                          run.below_draws = source.below_draws() - below;
-                        });
+  try {
+    position_and_generate(PositioningRule::FirstCallThenRepeat, variant, [=] { return year; },
+                          source, [&] {
+                            const std::uint64_t real = source.real_draws();
+                            const std::uint64_t below = source.below_draws();
+                            generate_lab5_table(source, run.table, run.trace);
+                            run.real_draws = source.real_draws() - real;
+                            run.below_draws = source.below_draws() - below;
+                          });
+  } catch (const RunFailure& failure) {
+    ADD_FAILURE() << "the run ended with run-time error " << failure.number;
+  }
   run.end_state = source.state();
   return run;
 }
@@ -295,6 +348,43 @@ TEST_F(Lab5Runs, DrawAccounting) {
   EXPECT_GT(redrawn, 0);
   EXPECT_GT(silent_attempts, 0);
   EXPECT_GT(noisy_rejected, 0);
+}
+
+// The two shifts differ for a least value above 0: the collinear column adds it to the shift
+// (so its least cell becomes twice that value plus the draw plus 10), the response does not.
+TEST_F(Lab5Runs, ShiftRules) {
+  RandomSource source;
+  Lab5Table table;
+  Lab5Trace trace;
+  int collinear_non_negative = 0;
+  int response_positive = 0;
+  for (int call = 0; call < 300; ++call) {
+    SCOPED_TRACE(call);
+    generate_lab5_table(source, table, trace);
+    const int recorded = std::min(trace.attempts, Lab5Trace::kRecordedAttempts);
+    for (int a = 0; a < recorded; ++a) {
+      const Lab5Attempt& attempt = trace.attempt[static_cast<std::size_t>(a)];
+      if (!attempt.noise_positive) continue;
+      SCOPED_TRACE(a + 1);
+      const std::int32_t least = attempt.least_value;
+      ASSERT_EQ(attempt.shift,
+                Float48::from_int32(attempt.shift_draw + 10 + (least < 0 ? -least : least)));
+      collinear_non_negative += least >= 0;
+    }
+    if (trace.attempts <= Lab5Trace::kRecordedAttempts) {
+      const Lab5Attempt& last = trace.attempt[static_cast<std::size_t>(trace.attempts - 1)];
+      const std::int32_t least = last.least_value;
+      ASSERT_EQ(column_min(table, trace.collinear_factor),
+                (least < 0 ? 0 : 2 * least) + last.shift_draw + 10);
+    }
+    const std::int32_t least = trace.response_least;
+    ASSERT_EQ(trace.coef[0], Float48::from_int32(trace.response_shift_draw + 10 +
+                                                 (least > 0 ? 0 : -least)));
+    ASSERT_EQ(column_min(table, 6), (least > 0 ? least : 0) + trace.response_shift_draw + 10);
+    response_positive += least > 0;
+  }
+  EXPECT_GT(collinear_non_negative, 0);
+  EXPECT_GT(response_positive, 0);
 }
 
 }  // namespace
