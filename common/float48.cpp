@@ -20,7 +20,18 @@ Float48 Float48::from_extended_edge(Extended x, std::source_location where) {
     check_fp(where);
     run_error(kErrorFloatOverflow, where);
   }
-  return from_extended(x, where);  // not reached for any value that arrives here
+  // A magnitude inside the range whose nearest double is not: the tie check of the fast path
+  // would not have been reached, so round from the Extended bits here.
+  const std::uint64_t sign = std::uint64_t{bits.sign_exponent} >> 15;
+  std::uint64_t exponent_bits = static_cast<std::uint64_t>(exponent + 1023);
+  std::uint64_t rounded = kept;
+  if (rounded >> 40) {
+    rounded >>= 1;
+    ++exponent_bits;
+  }
+  const std::uint64_t pattern = (sign << 63) | (exponent_bits << 52) |
+                                ((rounded & ((std::uint64_t{1} << 39) - 1)) << 13);
+  return Float48(double_from_bits(pattern));
 }
 
 std::array<std::uint8_t, 6> Float48::bytes() const {

@@ -29,20 +29,29 @@ class Float48 {
   // from_extended(1 + 2^-40) -> 1 + 2^-39;  from_extended(2 - 2^-40) -> 2.
   static Float48 from_extended(Extended x,
                                std::source_location where = std::source_location::current()) {
-    const ExtendedBits bits = extended_bits(x);
-    const unsigned biased = bits.sign_exponent & 0x7FFFu;
-    // Unbiased exponents -128..126 store without further tests; the rest takes the slow path.
-    if (biased - (kExtendedBias - 128) > 254u) return from_extended_edge(x, where);
-    std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1u);
-    std::uint64_t exponent = biased - kExtendedBias + 1023;
-    if (kept >> 40) {  // carry out of the 40 bits: the significand becomes 1.0
-      kept >>= 1;
-      ++exponent;
-      if (exponent - 1023 > 126) return from_extended_edge(x, where);
+    // The value goes through the nearest double (a 64-bit store, cheap to reload, unlike the
+    // 80-bit format), whose 53 bits hold the 41 that decide. That first rounding can carry into
+    // the 41st bit only when it runs through bits 42 to 53 all set, and then the double lies
+    // exactly on a tie of the 40-bit rounding: only there is the Extended value consulted.
+    const double nearest = static_cast<double>(x);
+    std::uint64_t bits;
+    std::memcpy(&bits, &nearest, sizeof bits);
+    const std::uint64_t biased = (bits >> 52) & 0x7FF;
+    // Unbiased exponents -127..126 store here; the rest, and the lowest binade, whose nearest
+    // double may have rounded up out of the range below it, take the slow path.
+    if (biased - (1023 - 127) > 253u) [[unlikely]] return from_extended_edge(x, where);
+    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 13) - 1;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;
+    std::uint64_t rounded = (bits + kHalf) & ~kDropped;  // a carry runs into the exponent
+    if ((bits & kDropped) == kHalf) [[unlikely]] {
+      const Extended magnitude = x < 0 ? -x : x;
+      if (magnitude < (nearest < 0 ? -static_cast<Extended>(nearest)
+                                   : static_cast<Extended>(nearest))) {
+        rounded = bits & ~kDropped;  // below the tie: the double rounded up into it
+      }
     }
-    const std::uint64_t sign = std::uint64_t{bits.sign_exponent} >> 15;
-    return Float48(double_from_bits((sign << 63) | (exponent << 52) |
-                                    ((kept & ((std::uint64_t{1} << 39) - 1)) << 13)));
+    if (((rounded >> 52) & 0x7FF) > 1023 + 126) [[unlikely]] return from_extended_edge(x, where);
+    return Float48(double_from_bits(rounded));
   }
 
   // Exact.

@@ -32,6 +32,13 @@ TEST(Float48, RoundingOnStoreAsBytes) {
       {"carry into the exponent", 2.0L - half_unit, {0x82, 0, 0, 0, 0, 0x00}},
       {"nearest Extended to 0.1", 0.1L, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
       {"smallest", 0x1p-128L, {0x01, 0, 0, 0, 0, 0x00}},
+      {"smallest binade, rounded", 0x1.00000000018p-128L, {0x01, 0x01, 0, 0, 0, 0x00}},
+      {"just below the smallest, all ones", 0x1.fffffffffffffffep-129L, {0, 0, 0, 0, 0, 0}},
+      {"below the tie, but its nearest double is the tie",
+       extended_from_bits({(std::uint64_t{1} << 63) | (std::uint64_t{0xFFF} << 11) |
+                               (std::uint64_t{1} << 10) | 1u,
+                           kExtendedBias}),
+       {0x81, 0, 0, 0, 0, 0x00}},
       {"below the smallest vanishes", 0x1.fffffffffp-129L, {0, 0, 0, 0, 0, 0}},
       {"negative zero", -0.0L, {0, 0, 0, 0, 0, 0}},
       {"a denormal Extended", 0x1p-16400L, {0, 0, 0, 0, 0, 0}},
@@ -93,6 +100,7 @@ TEST(Float48, AgreesWithSlowModelOnRandomSignificands) {
     std::uint64_t significand = bits() | (std::uint64_t{1} << 63);
     if (i % 4 == 0) significand |= (std::uint64_t{1} << 24) - 1;  // long runs of ones
     if (i % 4 == 1) significand &= ~((std::uint64_t{1} << 23) - 1);  // exact ties
+    if (i % 8 == 2) significand |= std::uint64_t{0xFFF} << 11;  // double rounding runs up
     const int exponent = static_cast<int>(bits() % 250) - 127;
     const std::uint16_t sign = (bits() & 1) ? 0x8000 : 0;
     const Extended x = extended_from_bits(
