@@ -1,0 +1,87 @@
+#include "common/attempt_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "common/random_source.h"
+
+namespace lab {
+namespace {
+
+// An attempt whose outcome is a function of its index only, as a stream position is.
+struct Outcome {
+  std::uint64_t index = 0;
+  std::uint32_t value = 0;
+};
+
+struct ScriptedAttempts {
+  std::uint64_t accept_at;      // the first accepted index
+  std::uint64_t fail_at;        // an index that fails (kNone for none)
+  bool float_fault = false;     // fail by a floating-point fault rather than run_error
+
+  bool operator()(std::uint64_t index, Outcome& out) const {
+    // Some work, so that several threads really overlap.
+    std::uint32_t state = static_cast<std::uint32_t>(index);
+    for (int i = 0; i < 2000; ++i) state = RandomSource::step(state);
+    out = Outcome{index, state};
+    if (index == fail_at) {
+      if (!float_fault) run_error(kErrorRange);
+      volatile Extended zero = 0.0L;
+      volatile Extended quotient = 1.0L / zero;
+      (void)quotient;
+    }
+    return index >= accept_at && (index - accept_at) % 3 == 0;  // accepts recur after the first
+  }
+};
+
+constexpr std::uint64_t kNone = attempt_runner_detail::kNone;
+
+TEST(AttemptRunner, FirstEndingIndexInStreamOrder) {
+  struct Case {
+    const char* what;
+    ScriptedAttempts attempts;
+    std::uint64_t index;  // the ending index
+    int failure;          // 0 when the loop ends by acceptance
+  };
+  const Case cases[] = {
+      {"accept at once", {0, kNone}, 0, 0},
+      {"accept late", {997, kNone}, 997, 0},
+      {"failure before acceptance", {500, 123}, 123, kErrorRange},
+      {"failure after acceptance is never reached", {500, 501}, 500, 0},
+      {"failure at the accepted attempt", {40, 40}, 40, kErrorRange},
+      {"floating-point fault before acceptance", {300, 299, true}, 299, kErrorDivisionByZero},
+      {"floating-point fault beyond acceptance", {300, 301, true}, 300, 0},
+  };
+  for (const int threads : {1, 2, 5, 16}) {
+    AttemptRunner runner(threads);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", threads " << threads);
+      Outcome result;
+      try {
+        const std::uint64_t index = runner.run(c.attempts, result);
+        EXPECT_EQ(c.failure, 0);
+        EXPECT_EQ(index, c.index);
+        Outcome expected;
+        c.attempts(c.index, expected);
+        EXPECT_EQ(result.index, expected.index);
+        EXPECT_EQ(result.value, expected.value);
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.number, c.failure);
+      }
+    }
+  }
+}
+
+TEST(AttemptRunner, ManySearchesInARow) {
+  AttemptRunner runner(4);
+  for (std::uint64_t accept_at = 0; accept_at < 400; ++accept_at) {
+    const ScriptedAttempts attempts{accept_at, kNone};
+    Outcome result;
+    ASSERT_EQ(runner.run(attempts, result), accept_at);
+    ASSERT_EQ(result.index, accept_at);
+  }
+}
+
+}  // namespace
+}  // namespace lab
