@@ -44,5 +44,17 @@ void BM_NormalDeviateScaled(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalDeviateScaled);
 
+void BM_DeviateSums150(benchmark::State& state) {
+  std::uint32_t start = 1;
+  std::uint64_t sums[150];
+  for (auto _ : state) {
+    start = deviate_sums(start, 150, sums);
+    benchmark::DoNotOptimize(sums);
+  }
+  state.counters["draws/s"] =
+      benchmark::Counter(1800.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DeviateSums150);
+
 }  // namespace
 }  // namespace lab

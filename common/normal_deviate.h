@@ -22,6 +22,12 @@ inline std::uint64_t twelve_draw_sum(RandomSource& source) {
   return sum;
 }
 
+// The twelve-draw sums of `count` deviates drawn one after another from `state`, in order, into
+// sums[0..count); returns the state after the last draw. The deviates' streams start 12 steps
+// apart (one jump of 12 steps each), so their draws run side by side in independent lanes
+// instead of one chain of 12 * count dependent steps. The caller counts the draws.
+std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums);
+
 // The centred sum as an exact Extended value: sum / 2^32 - 6.
 inline Extended centred_deviate(std::uint64_t sum) {
   return static_cast<Extended>(static_cast<std::int64_t>(sum) -

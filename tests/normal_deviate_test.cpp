@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lab {
 namespace {
 
@@ -31,6 +33,18 @@ TEST(NormalDeviate, IntegerSumEqualsStoredAccumulation) {
     for (int i = 0; i < 2000; ++i) {
       ASSERT_EQ(normal_deviate(fast), deviate_by_accumulation(slow));
     }
+  }
+}
+
+TEST(NormalDeviate, SumsInLanesEqualOneByOne) {
+  for (const int count : {0, 1, 15, 16, 17, 30, 50, 150}) {
+    SCOPED_TRACE(count);
+    RandomSource serial(0xC0FFEEu);
+    std::vector<std::uint64_t> expected;
+    for (int i = 0; i < count; ++i) expected.push_back(twelve_draw_sum(serial));
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(count));
+    EXPECT_EQ(deviate_sums(0xC0FFEEu, count, sums.data()), serial.state());
+    EXPECT_EQ(sums, expected);
   }
 }
 
