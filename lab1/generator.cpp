@@ -34,29 +34,6 @@ ColumnStatistics statistics_of(Element element) {
   return statistics;
 }
 
-// The stream jumps 12 steps at once by x -> kJumpA * x + kJumpC.
-const std::uint32_t kJumpC = RandomSource::advance(0, 12);
-const std::uint32_t kJumpA = RandomSource::advance(1, 12) - kJumpC;
-
-// The twelve-draw sums of the 30 deviates whose draws follow the stream state `state`, in row
-// order; returns the state after their last draw. The rows' streams start 12 steps apart, so
-// they run side by side rather than as one chain of 360 dependent steps.
-std::uint32_t deviate_sums(std::uint32_t state, std::array<std::uint64_t, kRows>& sums) {
-  std::array<std::uint32_t, kRows> states;
-  for (int i = 0; i < kRows; ++i) {
-    states[i] = state;
-    state = kJumpA * state + kJumpC;
-    sums[i] = 0;
-  }
-  for (int draw = 0; draw < 12; ++draw) {
-    for (int i = 0; i < kRows; ++i) {
-      states[i] = RandomSource::step(states[i]);
-      sums[i] += RandomSource::real_numerator(states[i]);
-    }
-  }
-  return states[kRows - 1];
-}
-
 }  // namespace
 
 ColumnStatistics column_statistics(const Column& column) {
@@ -100,7 +77,7 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
 
   // Each deviate is the exact value of its twelve-draw sum, as its Float48 store would hold it.
   std::array<std::uint64_t, kRows> sums;
-  RandomSource tail(deviate_sums(draws.state(), sums));
+  RandomSource tail(deviate_sums(draws.state(), kRows, sums.data()));
   const Extended sd = noise_sd.to_extended();
   const auto noisy = [&](int i) { return (centred_deviate(sums[i]) * sd) + scaled(i); };
 
