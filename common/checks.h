@@ -92,6 +92,27 @@ inline void check_fp(std::source_location where = std::source_location::current(
   run_error(kErrorFloatOverflow, where);
 }
 
+namespace checks_detail {
+
+// FISTTP (with SSE3) chops without switching the x87 rounding mode, which costs far more than
+// the conversion itself on some processors.
+inline const bool kHasFisttp = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse3") != 0;
+}();
+
+// x chopped toward zero; x must lie inside the signed 32-bit range.
+inline std::int32_t chop_int32(Extended x) {
+  if (kHasFisttp) {
+    std::int32_t result;
+    asm("fisttpl %0" : "=m"(result) : "t"(x) : "st");
+    return result;
+  }
+  return static_cast<std::int32_t>(x);
+}
+
+}  // namespace checks_detail
+
 // Chops toward zero: trunc_int32(-2.5L) -> -2, trunc_int32(2147483647.99L) -> 2147483647.
 // A chopped value outside the signed 32-bit range (2147483648.0 already) ends the run with 207.
 inline std::int32_t trunc_int32(Extended x,
@@ -100,7 +121,7 @@ inline std::int32_t trunc_int32(Extended x,
     check_fp(where);
     run_error(kErrorInvalidOperation, where);
   }
-  return static_cast<std::int32_t>(x);
+  return checks_detail::chop_int32(x);
 }
 
 // The square root rounded once to 64 bits; the root of -0 is -0. A negative argument ends the

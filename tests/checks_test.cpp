@@ -53,6 +53,15 @@ TEST(Checks, TruncInt32ChopsTowardZero) {
   EXPECT_EQ((one + 0x1.8p-64L) - one, 0x1p-63L);
 }
 
+TEST(Checks, ChopWithoutModeSwitchEqualsTheConversion) {
+  // Both ways of chopping: FISTTP where the processor has it, the language's conversion else.
+  for (const Extended x : {0.0L, -0.0L, 0.9999999999L, -0.9999999999L, 1e9L + 0.5L,
+                           -1e9L - 0.5L, 2147483647.99L, -2147483648.99L, 12345.5L, -12345.5L}) {
+    SCOPED_TRACE(static_cast<double>(x));
+    EXPECT_EQ(checks_detail::chop_int32(x), static_cast<std::int32_t>(x));
+  }
+}
+
 TEST(Checks, SquareRoot) {
   EXPECT_EQ(sqrt_extended(0.0L), 0.0L);
   EXPECT_TRUE(std::signbit(sqrt_extended(-0.0L)));
