@@ -29,8 +29,8 @@ struct Lab1Trace {
   std::uint64_t z_attempts = 0;
 };
 
-// Overwrites all 90 elements with whole numbers. A call makes 4 or more random_below draws
-// (one per column role drawn, one for base) and 31 + 364 * (attempts) random_real draws.
+// Overwrites all 90 elements with whole numbers. A call makes 3 or more random_below draws
+// (x's column, y's column and its redraws, base) and 31 + 364 * (attempts) random_real draws.
 void generate_lab1_table(RandomSource& source, Lab1Table& table);
 void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trace);
 
