@@ -231,8 +231,8 @@ template <bool kTraced>
 void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Trace* trace) {
   s.noise_scale = store((source.random_real() * 5.0L) + 5.0L);
   for (std::int32_t i = 1; i <= kRows; ++i) {
-    std::int32_t& value = table.at(i, kResponse);
-    value = 0;
+    // The cell's value after each factor, held here and stored once the row is complete.
+    std::int32_t value = 0;
     const std::int32_t active = active_count(s);
     for (std::int32_t j = 1; j <= active; ++j) {
       const std::int32_t f = s.factor_order.at(j);
@@ -247,6 +247,7 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
         }
       }
     }
+    table.at(i, kResponse) = value;
   }
 
   Float48& low = s.column_low.at(kResponse);
