@@ -13,7 +13,7 @@ namespace {
 
 // Unit numbers of the report's place. Append new units; never renumber, since reports that
 // users have kept refer to these numbers.
-constexpr std::array<std::string_view, 16> kPlaceUnits = {
+constexpr std::array<std::string_view, 17> kPlaceUnits = {
     "",                        // 0: a unit not in this table
     "common/run_frame.cpp",    // 1
     "common/text_stream.cpp",  // 2
@@ -30,6 +30,7 @@ constexpr std::array<std::string_view, 16> kPlaceUnits = {
     "common/normal_deviate.cpp",  // 13
     "common/real_text.cpp",    // 14
     "common/fpu.cpp",          // 15
+    "lab5/generator.h",        // 16
 };
 
 }  // namespace
