@@ -1,0 +1,52 @@
+// A whole class in one pass: the table that each listed variant's program run writes in a
+// year, with what the generator drew for it.
+//
+// For lab1gen and lab5gen the calls of variant v are the first calls of variant v + 1 in the
+// same year, so one pass positioned for the highest variant yields every variant on the way:
+// lab1 (RepeatCalls): discard year draws, then call i gives variant i (variant 0 is a call of
+// its own from the start of the stream); lab5 (FirstCallThenRepeat): call 0 gives variant 0,
+// then year draws are discarded and call i gives variant i. lab67 (SkipYearPlusVariant)
+// positions each variant on its own: discard year + variant draws, one call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "common/failure.h"
+#include "labgen/lab_kind.h"
+#include "labgen/variant_list.h"
+#include "lab1/generator.h"
+#include "lab5/generator.h"
+#include "lab67/generator.h"
+
+namespace labgen {
+
+using Trace = std::variant<lab::Lab1Trace, lab::Lab5Trace, lab::Lab67Trace>;
+
+struct VariantOutcome {
+  std::uint16_t variant = 0;
+  // The run-time failure that ends this variant's run (215 for lab67 when year + variant
+  // exceeds 65535, or a failure inside the generator); then `text` and `trace` are empty.
+  std::optional<lab::RunFailure> failure;
+  std::string text;  // the file's bytes
+  Trace trace;       // of the call whose table is written
+};
+
+// Called once per listed variant, in ascending order of variant.
+using OutcomeSink = std::function<void(const VariantOutcome&)>;
+
+// Runs every listed variant of `lab` for `year`. The sink may throw; nothing of the
+// floating-point state it leaves reaches the generator. The run frame's floating-point
+// environment (settle_floating_point) must be in force.
+void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
+                    const OutcomeSink& sink);
+
+// Asked before every generator call; when it returns true the pass stops by throwing
+// Interrupted. Used for SIGINT and SIGTERM.
+void set_interrupt_test(bool (*interrupted)());
+struct Interrupted {};
+
+}  // namespace labgen

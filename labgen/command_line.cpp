@@ -1,0 +1,193 @@
+#include "labgen/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace labgen {
+
+const std::string_view kUsageText =
+    "Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"
+    "  or:  labgen verify FILE [--year YYYY]\n"
+    "Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
+    "lab5gen or lab67gen writes for that variant in that year, and optionally an answer key.\n"
+    "With verify, tell which program and variant write exactly FILE in that year.\n"
+    "\n"
+    "VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
+    "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n"
+    "\n"
+    "  --year YYYY      the calendar year of the files (default: the current year)\n"
+    "  -o, --output DIR write the files into the existing folder DIR (default: .)\n"
+    "      --full-names name each file prefix + the whole variant number + .txt,\n"
+    "                   so that variants such as 10 and 100 do not share a file name\n"
+    "      --key FILE   write the answer key to FILE: CSV for .csv, JSON for .json\n"
+    "      --help       display this help and exit\n"
+    "      --version    output version information and exit\n"
+    "\n"
+    "Files are written to temporary names in the target folder and renamed when the whole\n"
+    "batch is ready; a failure leaves no half-written file.\n"
+    "\n"
+    "Exit status: 0 success; 1 a failure (a variant that cannot be generated, a file that\n"
+    "cannot be written, or for verify a file that no variant writes); 2 a usage error.\n";
+
+const std::string_view kVersionText =
+    "labgen 1.0.0\n"
+    "Data files of the statistics labs 1, 5 and 6-7 for a whole class, with the answer key.\n";
+
+namespace {
+
+std::optional<std::uint16_t> parse_year(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value < 1) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+struct Options {
+  std::optional<std::uint16_t> year;
+  std::optional<std::string> output;
+  bool full_names = false;
+  std::optional<std::string> key;
+  std::vector<std::string_view> operands;
+};
+
+// Parses options and collects operands; returns the usage error, empty when none.
+std::string parse_options(std::span<const std::string_view> args, Options& options,
+                          std::optional<CommandKind>& early) {
+  bool options_end = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> attached;
+    if (arg.starts_with("--")) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        attached = arg.substr(eq + 1);
+      }
+    } else if (arg.starts_with("-o") && arg.size() > 2) {
+      name = "-o";
+      attached = arg.substr(2);
+    }
+    const auto value = [&](std::string_view& out) -> std::string {
+      if (attached) {
+        out = *attached;
+        return {};
+      }
+      if (i + 1 >= args.size()) return "option '" + std::string(name) + "' requires an argument";
+      out = args[++i];
+      return {};
+    };
+    if (name == "--help" || name == "--version") {
+      if (attached) return "option '" + std::string(name) + "' doesn't allow an argument";
+      if (!early) early = name == "--help" ? CommandKind::kHelp : CommandKind::kVersion;
+    } else if (name == "--full-names") {
+      if (attached) return "option '--full-names' doesn't allow an argument";
+      options.full_names = true;
+    } else if (name == "--year") {
+      std::string_view text;
+      if (auto error = value(text); !error.empty()) return error;
+      const auto year = parse_year(text);
+      if (!year) return "invalid year '" + std::string(text) + "': use a year from 1 to 9999";
+      options.year = year;
+    } else if (name == "-o" || name == "--output") {
+      std::string_view text;
+      if (auto error = value(text); !error.empty()) return error;
+      if (text.empty()) return "an empty output folder name";
+      options.output = std::string(text);
+    } else if (name == "--key") {
+      std::string_view text;
+      if (auto error = value(text); !error.empty()) return error;
+      options.key = std::string(text);
+    } else {
+      return "unrecognized option '" + std::string(arg) + "'";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<KeyFormat> key_format_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string extension(base.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "csv") return KeyFormat::kCsv;
+  if (extension == "json") return KeyFormat::kJson;
+  return std::nullopt;
+}
+
+ParsedCommand parse_command_line(std::span<const std::string_view> args) {
+  Options options;
+  std::optional<CommandKind> early;
+  const std::string error = parse_options(args, options, early);
+  if (early) {
+    Command command;
+    command.kind = *early;
+    return {command, {}};
+  }
+  if (!error.empty()) return {std::nullopt, error};
+  if (options.operands.empty()) return {std::nullopt, "missing lab1, lab5, lab67 or verify"};
+
+  const std::string_view what = options.operands.front();
+  const std::span<const std::string_view> rest(options.operands.begin() + 1,
+                                               options.operands.end());
+  Command command;
+  if (what == "verify") {
+    if (options.output) return {std::nullopt, "option '-o' does not apply to verify"};
+    if (options.key) return {std::nullopt, "option '--key' does not apply to verify"};
+    if (options.full_names) return {std::nullopt, "option '--full-names' does not apply to verify"};
+    if (rest.empty()) return {std::nullopt, "verify: missing FILE"};
+    if (rest.size() > 1) {
+      return {std::nullopt, "verify: one FILE only, extra operand '" + std::string(rest[1]) + "'"};
+    }
+    command.kind = CommandKind::kVerify;
+    command.verify.file = std::string(rest[0]);
+    command.verify.year = options.year;
+    return {command, {}};
+  }
+  const auto lab = lab_from_name(what);
+  if (!lab) {
+    return {std::nullopt,
+            "unknown data set '" + std::string(what) + "': use lab1, lab5, lab67 or verify"};
+  }
+  GenerateRequest& request = command.generate;
+  command.kind = CommandKind::kGenerate;
+  request.lab = *lab;
+  request.year = options.year;
+  request.full_names = options.full_names;
+  if (options.output) request.output_folder = *options.output;
+  if (options.key) {
+    const auto format = key_format_of(*options.key);
+    if (!format) {
+      return {std::nullopt, "cannot tell the key's format from '" + *options.key +
+                                "': name it *.csv or *.json"};
+    }
+    request.key_path = options.key;
+    request.key_format = *format;
+  }
+  if (rest.empty()) return {std::nullopt, "missing VARIANTS"};
+  for (const std::string_view list : rest) {
+    const VariantListStatus status = add_variant_list(list, request.variants);
+    if (!status.ok) return {std::nullopt, status.error};
+  }
+  return {command, {}};
+}
+
+}  // namespace labgen

@@ -1,0 +1,63 @@
+// The command line of labgen, parsed into a request; a usage error comes back as its message.
+//
+//   labgen lab1|lab5|lab67 [--year YYYY] [-o DIR] [--full-names] [--key FILE] VARIANTS...
+//   labgen verify FILE [--year YYYY]
+//   labgen --help | --version
+//
+// Options and operands may come in any order; "--" ends the options. Long options take their
+// value as "--year 2026" or "--year=2026", -o as "-o DIR" or "-oDIR". A repeated option keeps
+// its last value. --help and --version act where they stand, as with getopt: an option error
+// before them is reported, nothing after them is looked at, and no operand is checked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "labgen/lab_kind.h"
+#include "labgen/variant_list.h"
+
+namespace labgen {
+
+enum class KeyFormat { kCsv, kJson };
+
+struct GenerateRequest {
+  Lab lab = Lab::kLab1;
+  std::optional<std::uint16_t> year;  // none: the current year
+  std::string output_folder = ".";
+  bool full_names = false;
+  std::optional<std::string> key_path;
+  KeyFormat key_format = KeyFormat::kCsv;
+  VariantSet variants;
+};
+
+struct VerifyRequest {
+  std::string file;
+  std::optional<std::uint16_t> year;
+};
+
+enum class CommandKind { kHelp, kVersion, kGenerate, kVerify };
+
+struct Command {
+  CommandKind kind = CommandKind::kHelp;
+  GenerateRequest generate;
+  VerifyRequest verify;
+};
+
+struct ParsedCommand {
+  std::optional<Command> command;
+  std::string error;  // the usage error when there is no command: "unknown option '--yaer'"
+};
+
+// `args` without the program name.
+ParsedCommand parse_command_line(std::span<const std::string_view> args);
+
+// The key's format by the file's extension, in any case: ".csv" or ".json"; else nullopt.
+std::optional<KeyFormat> key_format_of(std::string_view path);
+
+extern const std::string_view kUsageText;    // the text of --help
+extern const std::string_view kVersionText;  // the text of --version
+
+}  // namespace labgen

@@ -1,0 +1,91 @@
+// Writing a batch of files so that none is ever seen half-written.
+//
+// Each file is written under a hidden temporary name (".labgen-PID-N.tmp") in its own target
+// folder, created exclusively (O_EXCL) with mode 0666 less the umask, as the programs create
+// theirs. commit() renames them onto their names in the order they were added; rename
+// replaces an existing file, or the symbolic link itself, atomically. A batch destroyed before
+// commit() removes every temporary file it made, so a failure leaves the folders as they were.
+// Names are single path components: a target name never contains '/'.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labgen {
+
+// A file operation that failed, with its message for the user:
+// "cannot write 'out/Lab_1_07.txt': No space left on device".
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputBatch {
+ public:
+  // A file being written; append() as often as needed, then finish().
+  class PendingFile {
+   public:
+    void append(std::string_view bytes);
+    void finish();
+
+   private:
+    friend class OutputBatch;
+    void flush();
+    OutputBatch* batch_ = nullptr;
+    int folder_ = -1;  // index into folders_
+    std::string temp_name_;
+    std::string name_;
+    int fd_ = -1;
+    std::string buffer_;
+    bool committed_ = false;
+  };
+
+  OutputBatch() = default;
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+  ~OutputBatch();
+
+  // Opens an existing folder for the batch and returns its index; OutputError when it is not
+  // a folder that can be opened.
+  int add_folder(const std::string& path);
+
+  // Throws OutputError when `name` in the folder exists and is a folder (it could not be
+  // replaced); checked before anything is written.
+  void check_replaceable(int folder, const std::string& name) const;
+
+  // Starts a file that commit() will name `name` in `folder`.
+  PendingFile& create(int folder, const std::string& name);
+
+  // Writes a whole file.
+  void add(int folder, const std::string& name, std::string_view bytes);
+
+  // Renames every finished file onto its name. On a failure the files renamed before stay
+  // (each is whole), the rest are removed, and OutputError is thrown.
+  void commit();
+
+ private:
+  struct Folder {
+    std::string path;
+    int fd = -1;
+  };
+  std::string shown(int folder, const std::string& name) const;
+  void remove_temporaries() noexcept;
+
+  std::vector<Folder> folders_;
+  std::vector<std::unique_ptr<PendingFile>> files_;
+  unsigned counter_ = 0;
+};
+
+// The folder and the file name of a path: "a/b.csv" -> {"a", "b.csv"}, "b.csv" -> {".",
+// "b.csv"}, "/k.json" -> {"/", "k.json"}. A path that ends in '/' or names "." or ".." has no
+// file name: {"", ""}.
+struct SplitPath {
+  std::string folder;
+  std::string name;
+};
+SplitPath split_path(std::string_view path);
+
+}  // namespace labgen

@@ -1,0 +1,67 @@
+// The statistics of the answer key, in double precision on the values as written.
+//
+// Least squares by Householder QR (Eigen); the t, F and chi-square distributions from
+// Boost.Math. A p-value that cannot be formed (a perfect fit, a column without spread) is NaN.
+#pragma once
+
+#include <Eigen/Dense>
+
+namespace labgen {
+
+// Pearson's r of two columns; t = r sqrt((n - 2) / (1 - r^2)); p two-sided from Student's t
+// with n - 2 degrees of freedom.
+struct CorrelationTest {
+  double r = 0;
+  double t = 0;
+  double p = 0;
+};
+CorrelationTest correlation_test(const Eigen::VectorXd& a, const Eigen::VectorXd& b);
+
+// Ordinary least squares of y on the columns of `x` (which holds the constant column itself
+// when the model has one). Standard errors from s^2 (X'X)^-1 with s^2 = RSS / (n - k);
+// t = b / se, p two-sided with n - k degrees of freedom. R^2 = 1 - RSS / TSS about the mean;
+// adjusted R^2 = 1 - (1 - R^2)(n - 1)/(n - k); F = ((TSS - RSS)/(k - 1)) / (RSS/(n - k)) with
+// its upper-tail p (these three assume that column 0 is the constant).
+struct LeastSquares {
+  Eigen::VectorXd coef;
+  Eigen::VectorXd se;
+  Eigen::VectorXd t;
+  Eigen::VectorXd p;
+  Eigen::VectorXd residuals;
+  double rss = 0;
+  double r2 = 0;
+  double adj_r2 = 0;
+  double f = 0;
+  double f_p = 0;
+  int df = 0;  // n - k
+};
+LeastSquares least_squares(const Eigen::MatrixXd& x, const Eigen::VectorXd& y);
+
+// [1, x]: the design matrix of a straight line.
+Eigen::MatrixXd with_constant(const Eigen::MatrixXd& columns);
+
+// 1 / (1 - R^2_j), R^2_j of column j of `factors` on the others and a constant.
+double variance_inflation(const Eigen::MatrixXd& factors, int j);
+
+struct TestResult {
+  double statistic = 0;
+  double p = 0;
+};
+
+// Goldfeld-Quandt for variance growing with x: rows ordered by x (a stable sort), a line
+// fitted to the first `group` rows and to the last `group` rows; F = (RSS_last / (group - 2))
+// / (RSS_first / (group - 2)), p = P(F(group - 2, group - 2) > F).
+TestResult goldfeld_quandt(const Eigen::VectorXd& x, const Eigen::VectorXd& y, int group);
+
+// Studentised (Koenker) Breusch-Pagan: e^2 regressed on [1, x]; LM = n R^2, chi-square with 1
+// degree of freedom.
+TestResult breusch_pagan(const Eigen::VectorXd& x, const Eigen::VectorXd& residuals);
+
+// sum (e_t - e_{t-1})^2 / sum e_t^2 over the residuals in their order.
+double durbin_watson(const Eigen::VectorXd& residuals);
+
+// Breusch-Godfrey of order 1: e_t regressed on [1, x_t, e_{t-1}] for all n rows with
+// e_0 = 0; LM = n R^2, chi-square with 1 degree of freedom.
+TestResult breusch_godfrey(const Eigen::VectorXd& x, const Eigen::VectorXd& residuals);
+
+}  // namespace labgen

@@ -1,0 +1,79 @@
+#include "labgen/variant_list.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace labgen {
+namespace {
+
+std::optional<std::uint16_t> parse_variant(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
+
+}  // namespace
+
+VariantListStatus add_variant_list(std::string_view text, VariantSet& variants) {
+  if (text.empty()) return {false, "an empty variant list"};
+  std::vector<std::uint16_t> added;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    if (item.empty()) return {false, quoted(text) + " has an empty item"};
+    const std::size_t dash = item.find('-');
+    if (dash == std::string_view::npos) {
+      const auto v = parse_variant(item);
+      if (!v) return {false, quoted(item) + " is not a variant number from 0 to 65535"};
+      added.push_back(*v);
+    } else {
+      const auto low = parse_variant(item.substr(0, dash));
+      const auto high = parse_variant(item.substr(dash + 1));
+      if (!low || !high) {
+        return {false, quoted(item) + " is not a range of variants from 0 to 65535"};
+      }
+      if (*low > *high) return {false, quoted(item) + " is a descending range"};
+      for (unsigned v = *low; v <= *high; ++v) added.push_back(static_cast<std::uint16_t>(v));
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  variants.insert(variants.end(), added.begin(), added.end());
+  std::sort(variants.begin(), variants.end());
+  variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
+  return {true, {}};
+}
+
+std::string describe_variants(const VariantSet& variants) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < variants.size();) {
+    std::size_t j = i;
+    while (j + 1 < variants.size() && variants[j + 1] == variants[j] + 1) ++j;
+    if (j == i + 1) {
+      parts.push_back(std::to_string(variants[i]));
+      parts.push_back(std::to_string(variants[j]));
+    } else if (j > i) {
+      parts.push_back(std::to_string(variants[i]) + " to " + std::to_string(variants[j]));
+    } else {
+      parts.push_back(std::to_string(variants[i]));
+    }
+    i = j + 1;
+  }
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) text += k + 1 == parts.size() ? " and " : ", ";
+    text += parts[k];
+  }
+  return text;
+}
+
+}  // namespace labgen

@@ -1,0 +1,28 @@
+// Variant lists of the command line: numbers, ranges and comma-separated lists of them.
+//
+// "7" -> {7}; "1-30" -> {1..30}; "1,5,9-12" -> {1, 5, 9, 10, 11, 12}. Every number is decimal
+// digits only, 0 to 65535; a range runs upwards (its ends may be equal). Repeats merge.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labgen {
+
+// Ascending, without repeats.
+using VariantSet = std::vector<std::uint16_t>;
+
+struct VariantListStatus {
+  bool ok = false;
+  std::string error;  // for the user, when not ok: "'9-2' is a descending range"
+};
+
+// Adds the variants of `text` to `variants` (kept ascending and unique).
+VariantListStatus add_variant_list(std::string_view text, VariantSet& variants);
+
+// The set as short text: {1, 2, 3, 7, 9, 10} -> "1 to 3, 7, 9 and 10".
+std::string describe_variants(const VariantSet& variants);
+
+}  // namespace labgen
