@@ -28,6 +28,12 @@ inline std::uint64_t twelve_draw_sum(RandomSource& source) {
 // instead of one chain of 12 * count dependent steps. The caller counts the draws.
 std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums);
 
+// deviate_sums for the next `count` deviates of `source`, which then stands after them.
+inline void draw_deviate_sums(RandomSource& source, int count, std::uint64_t* sums) {
+  deviate_sums(source.state(), count, sums);
+  source.discard_draws(12 * static_cast<std::uint64_t>(count));
+}
+
 // The centred sum as an exact Extended value: sum / 2^32 - 6.
 inline Extended centred_deviate(std::uint64_t sum) {
   return static_cast<Extended>(static_cast<std::int64_t>(sum) -

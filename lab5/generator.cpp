@@ -168,8 +168,11 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
     if (load(width) > 0.0L) {
       s.noise_positive = true;
       width = store(sqrt_extended(load(width)));
+      // The 50 deviates follow one another with no other draw between them.
+      std::uint64_t sums[kRows];
+      draw_deviate_sums(source, kRows, sums);
       for (std::int32_t i = 1; i <= kRows; ++i) {
-        const Extended deviate = load(normal_deviate(source));
+        const Extended deviate = centred_deviate(sums[i - 1]);
         table.at(i, y) = trunc_int32((deviate * load(width)) + (load(slope) * cell(table, i, x1)));
       }
 
@@ -230,6 +233,10 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
 template <bool kTraced>
 void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Trace* trace) {
   s.noise_scale = store((source.random_real() * 5.0L) + 5.0L);
+  // The deviates of all rows and factors follow one another with no other draw between them.
+  std::uint64_t sums[kRows * 3];
+  draw_deviate_sums(source, kRows * active_count(s), sums);
+  const std::uint64_t* next_sum = sums;
   for (std::int32_t i = 1; i <= kRows; ++i) {
     // The cell's value after each factor, held here and stored once the row is complete.
     std::int32_t value = 0;
@@ -238,7 +245,7 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
       const std::int32_t f = s.factor_order.at(j);
       const Extended partial =
           static_cast<Extended>(value) + (load(s.coef.at(f)) * cell(table, i, f));
-      const Float48 deviate = normal_deviate(source);
+      const Float48 deviate = Float48::from_extended(centred_deviate(*next_sum++));
       value = trunc_int32(partial + (load(deviate) * load(s.noise_scale)));
       if constexpr (kTraced) {
         if (i == 1) {

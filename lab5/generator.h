@@ -23,7 +23,8 @@ using Lab5Table = Table<std::int32_t, 50, 6>;
 // The mean and population variance of a column whose 50 cells arrive in row order. The
 // constructor sets both items to 0; add() adds the cell to the running sum and its square to
 // the running sum of squares, each sum a Float48 rounded on every store (sums of squares pass
-// 2^40 for large cells and do round); finish() makes them mean = sum / 50 and
+// 2^40 for large cells and do round; running_sum() and running_squares() show the stored sums
+// so far, which the items receive at finish()); finish() makes them mean = sum / 50 and
 // variance = (squares / 50) - mean * mean, with the mean as stored. The square of a cell is
 // formed exactly in 64 bits and enters Extended exactly.
 class ColumnMoments {
@@ -33,21 +34,47 @@ class ColumnMoments {
     variance_ = Float48();
   }
 
+  // The running sums are kept as exact integers for as long as their Float48 stores would be
+  // exact, that is below 2^40 in magnitude; the sum of the cells always is (50 cells of less
+  // than 2^31), the sum of squares until it reaches 2^40, from where it is rounded on every
+  // store. The items then hold the same values as if every store had been made.
   void add(std::int32_t cell) {
-    mean_ = Float48::from_extended(mean_.to_extended() + static_cast<Extended>(cell));
-    const std::int64_t square = std::int64_t{cell} * cell;
+    sum_ += cell;
+    const std::uint64_t square = static_cast<std::uint64_t>(std::int64_t{cell} * cell);
+    if (!squares_rounded_) {
+      const std::uint64_t squares = squares_ + square;
+      if (squares < kExactLimit) {
+        squares_ = squares;
+        return;
+      }
+      squares_rounded_ = true;
+      variance_ = Float48::from_extended(static_cast<Extended>(squares));
+      return;
+    }
     variance_ = Float48::from_extended(variance_.to_extended() + static_cast<Extended>(square));
   }
 
+  // What the running-sum items hold after the cells added so far, as stored.
+  Float48 running_sum() const { return Float48::from_extended(static_cast<Extended>(sum_)); }
+  Float48 running_squares() const {
+    return squares_rounded_ ? variance_ : Float48::from_extended(static_cast<Extended>(squares_));
+  }
+
   void finish() {
-    mean_ = Float48::from_extended(mean_.to_extended() / 50.0L);
+    if (!squares_rounded_) variance_ = Float48::from_extended(static_cast<Extended>(squares_));
+    mean_ = Float48::from_extended(static_cast<Extended>(sum_) / 50.0L);
     variance_ = Float48::from_extended((variance_.to_extended() / 50.0L) -
                                        (mean_.to_extended() * mean_.to_extended()));
   }
 
  private:
+  static constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 40;
+
   Float48& mean_;
   Float48& variance_;
+  std::int64_t sum_ = 0;
+  std::uint64_t squares_ = 0;
+  bool squares_rounded_ = false;
 };
 
 // One attempt at the collinear column: y = slope * x1 + noise, then shifted.

@@ -80,8 +80,9 @@ TEST_F(Lab5Test, ColumnMomentsRoundTheRunningSums) {
       const std::int64_t exact = squares + std::int64_t{cell} * cell;
       squares = round_to_40_bits(exact);
       rounded |= squares != exact;
-      ASSERT_EQ(mean.to_extended(), static_cast<Extended>(sum)) << "row " << i + 1;
-      ASSERT_EQ(variance.to_extended(), static_cast<Extended>(squares)) << "row " << i + 1;
+      ASSERT_EQ(moments.running_sum().to_extended(), static_cast<Extended>(sum)) << "row " << i + 1;
+      ASSERT_EQ(moments.running_squares().to_extended(), static_cast<Extended>(squares))
+          << "row " << i + 1;
     }
     EXPECT_EQ(rounded, c.sum_of_squares_rounds);
     moments.finish();
