@@ -9,3 +9,23 @@ target_link_libraries(labgen_tests PRIVATE labgen_core GTest::gtest GTest::gtest
 target_compile_definitions(labgen_tests PRIVATE
   LABGEN_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden")
 gtest_discover_tests(labgen_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX labgen.)
+
+# labgen's files against the programs' own, byte for byte, for a sample of variants and years
+# (each program run once per variant with faketime), then the command line as a process.
+set(LABGEN_E2E ${PROJECT_SOURCE_DIR}/tests/labgen_e2e.sh)
+function(labgen_compare name program lab year)
+  add_test(NAME labgen.e2e.${name}
+    COMMAND ${LABGEN_E2E} compare $<TARGET_FILE:labgen> $<TARGET_FILE:${program}> ${lab} ${year}
+            ${ARGN})
+endfunction()
+labgen_compare(lab1_2026 lab1gen lab1 2026 0 1 2 7 42 123 999)
+labgen_compare(lab1_1999 lab1gen lab1 1999 0 5 64 250)
+labgen_compare(lab1_full_names_2030 lab1gen lab1 2030 --full-names 10 100 1000)
+labgen_compare(lab5_2026 lab5gen lab5 2026 0 1 2 7 42 123 999)
+labgen_compare(lab5_1999 lab5gen lab5 1999 0 5 64 250 4321)
+labgen_compare(lab5_full_names_2026 lab5gen lab5 2026 --full-names 10 100 65535)
+labgen_compare(lab67_2026 lab67gen lab67 2026 0 1 5 42 999 63509)
+labgen_compare(lab67_1990 lab67gen lab67 1990 7 63000)
+labgen_compare(lab67_full_names_2026 lab67gen lab67 2026 --full-names 10 100)
+add_test(NAME labgen.e2e.command_line
+  COMMAND ${LABGEN_E2E} cli $<TARGET_FILE:labgen> $<TARGET_FILE:lab67gen> $<TARGET_FILE:lab5gen>)
