@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/fpu.h"
+#include "common/run_frame.h"
+#include "labgen/app.h"
+#include "labgen/class_run.h"
+#include "labgen/output_batch.h"
+#include "labgen/verify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("labgen_test_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::set<std::string> names(const fs::path& folder) const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  int run(std::vector<std::string> args) {
+    std::vector<std::string_view> views(args.begin(), args.end());
+    out_.str("");
+    err_.str("");
+    return labgen::run_labgen(views, out_, err_);
+  }
+
+  fs::path root_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(Folder, BatchAppearsOnlyAtCommit) {
+  std::ofstream(root_ / "b.txt") << "old";
+  fs::create_symlink(root_ / "target", root_ / "c.txt");
+  {
+    labgen::OutputBatch batch;
+    const int folder = batch.add_folder(root_.string());
+    batch.add(folder, "a.txt", "first\r\n");
+    batch.add(folder, "b.txt", "second\r\n");
+    auto& c = batch.create(folder, "c.txt");
+    c.append("th");
+    c.append("ird");
+    EXPECT_EQ(names(root_).count("a.txt"), 0u) << "nothing under its name before commit";
+    EXPECT_EQ(read(root_ / "b.txt"), "old");
+    batch.commit();
+  }
+  EXPECT_EQ(names(root_), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(read(root_ / "a.txt"), "first\r\n");
+  EXPECT_EQ(read(root_ / "b.txt"), "second\r\n") << "an existing file is replaced";
+  EXPECT_FALSE(fs::is_symlink(root_ / "c.txt")) << "the link itself is replaced, not followed";
+  EXPECT_FALSE(fs::exists(root_ / "target"));
+  EXPECT_EQ(read(root_ / "c.txt"), "third");
+  // The mode is the programs' own: 0666 less the umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(root_ / "a.txt").permissions(),
+            static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(Folder, BatchWithoutCommitLeavesNothing) {
+  std::ofstream(root_ / "keep.txt") << "old";
+  {
+    labgen::OutputBatch batch;
+    const int folder = batch.add_folder(root_.string());
+    batch.add(folder, "a.txt", "x");
+    batch.add(folder, "keep.txt", "new");
+    batch.create(folder, "open.txt").append("half");
+  }
+  EXPECT_EQ(names(root_), std::set<std::string>{"keep.txt"});
+  EXPECT_EQ(read(root_ / "keep.txt"), "old");
+}
+
+TEST_F(Folder, FoldersThatCannotBeUsed) {
+  labgen::OutputBatch batch;
+  EXPECT_THROW(batch.add_folder((root_ / "missing").string()), labgen::OutputError);
+  std::ofstream(root_ / "file") << "x";
+  EXPECT_THROW(batch.add_folder((root_ / "file").string()), labgen::OutputError);
+  fs::create_directory(root_ / "Lab_1_07.txt");
+  const int folder = batch.add_folder(root_.string());
+  EXPECT_THROW(batch.check_replaceable(folder, "Lab_1_07.txt"), labgen::OutputError);
+  EXPECT_NO_THROW(batch.check_replaceable(folder, "Lab_1_08.txt"));
+}
+
+// The whole program in-process: what a batch leaves on disk and what it says.
+TEST_F(Folder, ProgramBatches) {
+  const std::string dir = root_.string();
+  EXPECT_EQ(run({"lab5", "--year", "2026", "-o", dir, "--key", dir + "/k.json", "1-3,7"}), 0)
+      << err_.str();
+  EXPECT_EQ(names(root_), (std::set<std::string>{"Lab_5_01.txt", "Lab_5_02.txt", "Lab_5_03.txt",
+                                                 "Lab_5_07.txt", "k.json"}));
+  EXPECT_EQ(err_.str(), "");
+  const std::string key = read(root_ / "k.json");
+  EXPECT_NE(key.find("\"program\": \"lab5gen\""), std::string::npos);
+  EXPECT_NE(key.find("{\"variant\": 7, \"year\": 2026, \"file\": \"Lab_5_07.txt\""),
+            std::string::npos);
+  fs::remove_all(root_);
+  fs::create_directories(root_);
+
+  // Two variants with one file name: nothing is written, both are named.
+  EXPECT_EQ(run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/k.csv",
+                 "1,10,100-101,12,120"}),
+            2);
+  EXPECT_NE(err_.str().find(
+                "labgen: variants 10, 100 and 101 would all be written to Lab_6-710.txt"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("(and 1 more file names are shared)"), std::string::npos)
+      << "12 and 120 share Lab_6-712.txt: " << err_.str();
+  EXPECT_TRUE(names(root_).empty());
+
+  // Full names do not collide.
+  EXPECT_EQ(run({"lab67", "--year", "2026", "-o", dir, "--full-names", "1,10,100"}), 0)
+      << err_.str();
+  EXPECT_EQ(names(root_),
+            (std::set<std::string>{"Lab_6-71.txt", "Lab_6-710.txt", "Lab_6-7100.txt"}));
+}
+
+TEST_F(Folder, ProgramUsageAndHelp) {
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(out_.str().rfind("Usage: labgen lab1|lab5|lab67", 0), 0u);
+  EXPECT_EQ(run({"lab1", "--key", "a.xlsx", "1"}), 2);
+  EXPECT_EQ(err_.str(),
+            "labgen: cannot tell the key's format from 'a.xlsx': name it *.csv or *.json\n"
+            "Try 'labgen --help' for more information.\n");
+  EXPECT_EQ(run({"lab1", "--key", "sub/", "1"}), 2);
+  EXPECT_EQ(run({"lab1", "-o", (root_ / "none").string(), "1"}), 1);
+  EXPECT_NE(err_.str().find("labgen: cannot use the folder"), std::string::npos);
+}
+
+// verify finds the writer among the variants searched, and nothing for a file that no variant
+// writes; a file of no program's shape is not searched at all.
+TEST(Verify, FindsTheWriters) {
+  lab::settle_floating_point();
+  const auto text_of = [](labgen::Lab lab, std::uint16_t year, std::uint16_t variant) {
+    std::string text;
+    labgen::generate_class(lab, year, {variant}, [&](const auto& o) { text = o.text; });
+    return text;
+  };
+  using labgen::Lab;
+  using labgen::WriterMatch;
+  EXPECT_EQ(labgen::find_writers(text_of(Lab::kLab1, 2026, 17), 2026, 40),
+            (std::vector<WriterMatch>{{Lab::kLab1, 17}}));
+  EXPECT_EQ(labgen::find_writers(text_of(Lab::kLab5, 2026, 0), 1999, 40),
+            (std::vector<WriterMatch>{{Lab::kLab5, 0}}));
+  EXPECT_EQ(labgen::find_writers(text_of(Lab::kLab67, 1990, 33), 1990, 40),
+            (std::vector<WriterMatch>{{Lab::kLab67, 33}}));
+  std::string changed = text_of(Lab::kLab67, 2026, 3);
+  changed[0] = changed[0] == '9' ? '8' : '9';
+  EXPECT_TRUE(labgen::find_writers(changed, 2026, 40).empty());
+  EXPECT_TRUE(labgen::find_writers("1\t2\r\n", 2026).empty());
+  EXPECT_TRUE(labgen::find_writers("", 2026).empty());
+}
+
+}  // namespace
