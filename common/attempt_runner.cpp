@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <memory>
 
 #include "common/fpu.h"
@@ -22,11 +23,24 @@ std::unique_ptr<AttemptRunner>& shared_runner() {
   return runner;
 }
 
-// How long a worker or the caller spins on a change before it sleeps: long enough to bridge
-// the serial stretch between two searches of one run, short against any wait for input.
-constexpr int kSpinRounds = 4000;
+// How long a worker or the caller spins on a change before it sleeps. Waking a sleeping thread
+// costs tens of microseconds or more, far more than the serial stretch between two searches of
+// one run, so workers bridge that stretch spinning; once a run has no more searches for them
+// they sleep within this bound and burn nothing.
+constexpr auto kSpinLimit = std::chrono::microseconds(200);
 
-inline void cpu_relax() { __builtin_ia32_pause(); }
+// Spins until done() or kSpinLimit has passed; returns done().
+template <class Done>
+bool spin_until(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + kSpinLimit;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      __builtin_ia32_pause();
+    }
+    if (std::chrono::steady_clock::now() >= limit) return done();
+  }
+}
 
 }  // namespace
 
@@ -37,10 +51,9 @@ AttemptRunner::AttemptRunner(int threads) {
 }
 
 AttemptRunner::~AttemptRunner() {
+  stopping_.store(true);
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    generation_.fetch_add(1);
   }
   wake_.notify_all();
   for (std::thread& worker : workers_) worker.join();
@@ -60,23 +73,29 @@ void AttemptRunner::set_shared_threads(int threads) {
 
 void AttemptRunner::worker_main(int worker) {
   settle_floating_point();  // each thread has its own floating-point control and flags
-  std::uint64_t seen = 0;
+  std::uint64_t last = 0;   // the last search this worker joined or saw closed
+  const auto ready = [&] {
+    const std::uint64_t open = open_.load();
+    return stopping_.load() || (open != 0 && open != last);
+  };
   for (;;) {
-    int spins = 0;
-    while (generation_.load(std::memory_order_acquire) == seen && spins < kSpinRounds) {
-      cpu_relax();
-      ++spins;
-    }
-    Job job;
-    {
+    if (!spin_until(ready)) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return generation_.load() != seen; });
-      seen = generation_.load();
-      if (stopping_) return;
-      job = job_;
+      sleepers_.fetch_add(1);
+      wake_.wait(lock, ready);
+      sleepers_.fetch_sub(1);
     }
-    job.work(job.context, worker);
-    if (running_.fetch_sub(1) == 1) {
+    if (stopping_.load()) return;
+    // Announce presence first, then check that the search is still open: the caller closes
+    // it and then waits for inside_ to drain, so a worker never touches a finished search.
+    inside_.fetch_add(1);
+    const std::uint64_t open = open_.load();
+    if (open != 0) {
+      last = open;
+      const Job job = job_;
+      job.work(job.context, worker);
+    }
+    if (inside_.fetch_sub(1) == 1 && caller_waiting_.load()) {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_.notify_one();
     }
@@ -84,21 +103,20 @@ void AttemptRunner::worker_main(int worker) {
 }
 
 void AttemptRunner::dispatch(Job job) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    job_ = job;
-    running_.store(static_cast<int>(workers_.size()));
-    generation_.fetch_add(1, std::memory_order_release);
+  job_ = job;
+  open_.store(++searches_);
+  if (sleepers_.load() > 0) {
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
   }
-  wake_.notify_all();
-  job.work(job.context, 0);
-  int spins = 0;
-  while (running_.load(std::memory_order_acquire) != 0 && spins < kSpinRounds) {
-    cpu_relax();
-    ++spins;
+  job.work(job.context, 0);  // returns once every attempt up to the ending one is taken
+  open_.store(0);
+  if (!spin_until([&] { return inside_.load() == 0; })) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    caller_waiting_.store(true);
+    done_.wait(lock, [&] { return inside_.load() == 0; });
+    caller_waiting_.store(false);
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return running_.load() == 0; });
 }
 
 }  // namespace lab

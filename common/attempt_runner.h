@@ -7,8 +7,9 @@
 // then throws on the calling thread. Attempts beyond that index may have run as well; their
 // results and their failures are discarded, since the plain order never reaches them.
 //
-// Workers wait for work on a condition variable after a short spin, so an idle runner burns no
-// processor time. With one thread the caller runs the attempts in order by itself.
+// Workers wait for the next search spinning for at most 0.2 ms, which bridges the serial work
+// between the searches of one run, and then sleep on a condition variable, so an idle runner
+// burns no processor time. With one thread the caller runs the attempts in order by itself.
 #pragma once
 
 #include <atomic>
@@ -41,9 +42,10 @@ class AttemptRunner {
 
   // Runs attempt(i, out) -> accepted for i = 0, 1, ... until the least ending index is known;
   // copies that attempt's `out` into `result` and returns its index. Each attempt is followed
-  // by a test of the floating-point faults, on the thread that ran it.
+  // by a test of the floating-point faults, on the thread that ran it. The first
+  // `serial_prefix` attempts run on the caller alone, for loops that mostly end at once.
   template <class Result, class Attempt>
-  std::uint64_t run(Attempt& attempt, Result& result);
+  std::uint64_t run(Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0);
 
  private:
   struct Job {
@@ -52,29 +54,44 @@ class AttemptRunner {
   };
 
   void worker_main(int worker);
-  void dispatch(Job job);  // runs job on every worker and on the caller, returns when all are done
+  // Runs job on the caller and on whichever workers join it while it is open; returns when
+  // the caller's part is done and no worker is inside the job any more. A worker that is
+  // asleep or slow to start does not hold the search up: it simply does not join.
+  void dispatch(Job job);
 
   std::vector<std::thread> workers_;
+  Job job_{};  // written only while no search is open and no worker is inside one
+  std::atomic<std::uint64_t> open_{0};   // the number of the search open for joining, 0: none
+  std::uint64_t searches_ = 0;
+  std::atomic<int> inside_{0};           // workers inside the open or the last search
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> caller_waiting_{false};
+  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  Job job_{};
-  std::atomic<std::uint64_t> generation_{0};
-  std::atomic<int> running_{0};
-  bool stopping_ = false;
 };
 
 namespace attempt_runner_detail {
 
 inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
+// Attempts are taken kChunk at a time, so that threads meet less often on the shared counter.
+inline constexpr std::uint64_t kChunk = 2;
+
+// One result slot per thread, each on cache lines of its own.
+template <class Result>
+struct alignas(64) Slot {
+  Result result;
+};
+
 template <class Result, class Attempt>
 struct Search {
   Attempt* attempt;
-  std::vector<Result> scratch;  // one per thread
-  std::atomic<std::uint64_t> next{0};
-  std::atomic<std::uint64_t> end{kNone};  // least ending index found so far
-  std::mutex mutex;
+  std::vector<Slot<Result>> scratch;  // one per thread
+  alignas(64) std::atomic<std::uint64_t> next{0};
+  alignas(64) std::atomic<std::uint64_t> end{kNone};  // least ending index found so far
+  alignas(64) std::mutex mutex;
   Result* result;
   bool failed = false;
   RunFailure failure{};
@@ -89,10 +106,15 @@ struct Search {
 
   static void work(void* context, int worker) {
     auto& search = *static_cast<Search*>(context);
-    Result& out = search.scratch[static_cast<std::size_t>(worker)];
-    for (;;) {
-      const std::uint64_t index = search.next.fetch_add(1);
-      if (index >= search.end.load()) return;
+    Result& out = search.scratch[static_cast<std::size_t>(worker)].result;
+    std::uint64_t index = 0;
+    std::uint64_t chunk_end = 0;
+    for (;; ++index) {
+      if (index == chunk_end) {
+        index = search.next.fetch_add(kChunk);
+        chunk_end = index + kChunk;
+      }
+      if (index >= search.end.load(std::memory_order_relaxed)) return;
       try {
         const bool accepted = (*search.attempt)(index, out);
         check_fp();
@@ -117,15 +139,14 @@ struct Search {
 }  // namespace attempt_runner_detail
 
 template <class Result, class Attempt>
-std::uint64_t AttemptRunner::run(Attempt& attempt, Result& result) {
-  if (workers_.empty()) {
-    for (std::uint64_t index = 0;; ++index) {
-      const bool accepted = attempt(index, result);
-      check_fp();
-      if (accepted) return index;
-    }
+std::uint64_t AttemptRunner::run(Attempt& attempt, Result& result, std::uint64_t serial_prefix) {
+  for (std::uint64_t index = 0; workers_.empty() || index < serial_prefix; ++index) {
+    const bool accepted = attempt(index, result);
+    check_fp();
+    if (accepted) return index;
   }
   attempt_runner_detail::Search<Result, Attempt> search;
+  search.next.store(serial_prefix);
   search.attempt = &attempt;
   search.scratch.resize(static_cast<std::size_t>(threads()));
   search.result = &result;

@@ -2,6 +2,7 @@
 
 #include <source_location>
 
+#include "common/attempt_runner.h"
 #include "common/checks.h"
 #include "common/normal_deviate.h"
 
@@ -111,20 +112,25 @@ void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
 }
 
 // Attempts from the stream's position until `accept` takes one; each consumes its draws
-// whatever the outcome, and the stream ends after the accepted one.
+// whatever the outcome, and the stream ends after the accepted one. Attempt i starts
+// 364 * i draws after the first, so the attempts run side by side on the shared runner; the
+// first `serial_prefix` run on this thread alone, for a stage that mostly accepts at once.
 template <class Accept>
 CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
                                const ColumnStatistics& from_statistics, TargetBand band,
-                               Accept accept, std::uint64_t& attempts) {
-  for (;;) {
-    CorrelatedColumn candidate =
-        build_correlated_column(source.state(), from, from_statistics, band);
-    source.discard_draws(kAttemptDraws);
-    ++attempts;
-    const bool accepted = accept(candidate);
-    check_fp();
-    if (accepted) return candidate;
-  }
+                               Accept accept, std::uint64_t serial_prefix,
+                               std::uint64_t& attempts) {
+  const std::uint32_t start = source.state();
+  const auto attempt = [&](std::uint64_t index, CorrelatedColumn& out) {
+    out = build_correlated_column(RandomSource::advance(start, kAttemptDraws * index), from,
+                                  from_statistics, band);
+    return accept(out);
+  };
+  CorrelatedColumn accepted;
+  const std::uint64_t index = AttemptRunner::shared().run(attempt, accepted, serial_prefix);
+  source.discard_draws(kAttemptDraws * (index + 1));
+  attempts += index + 1;
+  return accepted;
 }
 
 }  // namespace
@@ -164,7 +170,7 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
 
   const CorrelatedColumn y = attempt_until(
       source, x, x_statistics, kYBand,
-      [](const CorrelatedColumn& candidate) { return y_accepted(candidate.correlation); },
+      [](const CorrelatedColumn& candidate) { return y_accepted(candidate.correlation); }, 1,
       trace.y_attempts);
   write_column(table, col_y, y.values);
 
@@ -175,7 +181,7 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
                z_independent_enough(
                    sample_correlation(x, x_statistics, candidate.values, candidate.statistics));
       },
-      trace.z_attempts);
+      0, trace.z_attempts);
   write_column(table, col_z, z.values);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "common/random_source.h"
 
@@ -70,6 +72,24 @@ TEST(AttemptRunner, FirstEndingIndexInStreamOrder) {
         EXPECT_EQ(failure.number, c.failure);
       }
     }
+  }
+}
+
+TEST(AttemptRunner, SerialPrefixRunsOnTheCaller) {
+  AttemptRunner runner(4);
+  const auto caller = std::this_thread::get_id();
+  for (const std::uint64_t accept_at : {0ull, 1ull, 2ull, 50ull}) {
+    SCOPED_TRACE(accept_at);
+    int on_caller_early = 0;
+    const auto attempt = [&](std::uint64_t index, Outcome& out) {
+      if (index < 2 && std::this_thread::get_id() == caller) ++on_caller_early;
+      out = Outcome{index, 0};
+      return index == accept_at;
+    };
+    Outcome result;
+    EXPECT_EQ(runner.run(attempt, result, 2), accept_at);
+    EXPECT_EQ(result.index, accept_at);
+    EXPECT_EQ(on_caller_early, static_cast<int>(std::min<std::uint64_t>(accept_at + 1, 2)));
   }
 }
 
