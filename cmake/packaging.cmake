@@ -16,10 +16,10 @@ set(CPACK_PACKAGE_VENDOR "labgen")
 set(CPACK_PACKAGE_CONTACT "labgen maintainers <labgen@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Data sets of statistics labs 1, 5 and 6-7, one per variant, and a class-wide tool")
-set(CPACK_PACKAGE_DESCRIPTION
-    "lab1gen, lab5gen and lab67gen each write the data file of one variant of a statistics\n"
-    "lab; labgen writes the files of a whole class at once, byte for byte the same, with an\n"
-    "answer key (design facts and statistics of every variant) and a verify command.")
+set(CPACK_PACKAGE_DESCRIPTION "lab1gen, lab5gen and lab67gen each write the data file of \
+one variant of a statistics lab; labgen writes the files of a whole class at once, byte for \
+byte the same, with an answer key (design facts and statistics of every variant) and a verify \
+command.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
