@@ -1,23 +1,40 @@
 #include "common/random_source.h"
 
+#include <array>
+
 namespace lab {
 
-// Jump-ahead by squaring: the composition of the affine steps x -> a*x + c, applied for each
-// set bit of count, with (a, c) squared to (a*a, (a + 1)*c) at each bit.
-std::uint32_t RandomSource::advance(std::uint32_t state, std::uint64_t count) {
-  std::uint32_t a = kMultiplier;
-  std::uint32_t c = kIncrement;
-  std::uint32_t total_a = 1;
-  std::uint32_t total_c = 0;
-  for (; count != 0; count >>= 1) {
-    if (count & 1u) {
-      total_a *= a;
-      total_c = total_c * a + c;
-    }
-    c = (a + 1) * c;
-    a *= a;
+namespace {
+
+// The affine map x -> a * x + c of 2^k steps, for k = 0..63: squared from one to the next as
+// (a, c) -> (a * a, (a + 1) * c).
+struct StepPower {
+  std::uint32_t a;
+  std::uint32_t c;
+};
+
+constexpr std::array<StepPower, 64> make_step_powers() {
+  std::array<StepPower, 64> powers{};
+  StepPower power{RandomSource::kMultiplier, RandomSource::kIncrement};
+  for (StepPower& entry : powers) {
+    entry = power;
+    power = StepPower{power.a * power.a, (power.a + 1) * power.c};
   }
-  return total_a * state + total_c;
+  return powers;
+}
+
+constexpr std::array<StepPower, 64> kStepPowers = make_step_powers();
+
+}  // namespace
+
+// Jump-ahead: the composition of the maps of 2^k steps for each set bit k of count. They are
+// powers of one map, so the order of composition does not matter.
+std::uint32_t RandomSource::advance(std::uint32_t state, std::uint64_t count) {
+  for (; count != 0; count &= count - 1) {
+    const StepPower& power = kStepPowers[static_cast<std::size_t>(__builtin_ctzll(count))];
+    state = power.a * state + power.c;
+  }
+  return state;
 }
 
 void RandomSource::discard_draws(std::uint64_t count) {

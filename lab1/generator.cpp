@@ -37,14 +37,41 @@ ColumnStatistics statistics_of(Element element) {
 
 }  // namespace
 
+// Whole numbers below 2^26 in magnitude: their products stay below 2^52 and any sum of 30
+// such products below 2^57, so every partial sum in row order is a whole number that Extended
+// holds exactly; the sums in row order then equal the same sums formed in 64-bit integers.
+bool exact_in_integers(const Column& column) {
+  for (const std::int32_t value : column) {
+    if (value >= (1 << 26) || value <= -(1 << 26)) return false;
+  }
+  return true;
+}
+
 ColumnStatistics column_statistics(const Column& column) {
-  return statistics_of([&](int i) { return whole(column[i]); });
+  if (!exact_in_integers(column)) return statistics_of([&](int i) { return whole(column[i]); });
+  std::int64_t sum = 0;
+  std::int64_t sum_sq = 0;
+  for (const std::int32_t value : column) {
+    sum += value;
+    sum_sq += std::int64_t{value} * value;
+  }
+  ColumnStatistics statistics;
+  statistics.mean = static_cast<Extended>(sum) / 30.0L;
+  statistics.variance = (static_cast<Extended>(sum_sq) / 30.0L) -
+                        (statistics.mean * statistics.mean);
+  return statistics;
 }
 
 Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics,
                             const Column& q, const ColumnStatistics& q_statistics) {
   Extended cross = 0.0L;
-  for (int i = 0; i < kRows; ++i) cross = cross + (whole(p[i]) * whole(q[i]));
+  if (exact_in_integers(p) && exact_in_integers(q)) {
+    std::int64_t sum = 0;
+    for (int i = 0; i < kRows; ++i) sum += std::int64_t{p[i]} * q[i];
+    cross = static_cast<Extended>(sum);
+  } else {
+    for (int i = 0; i < kRows; ++i) cross = cross + (whole(p[i]) * whole(q[i]));
+  }
   return ((cross / 30.0L) - (p_statistics.mean * q_statistics.mean)) /
          sqrt_extended(p_statistics.variance * q_statistics.variance);
 }
