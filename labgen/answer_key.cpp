@@ -146,11 +146,21 @@ std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char code[8];
@@ -180,9 +190,7 @@ std::string csv_number(double value) {
   return number_text(value);
 }
 
-std::string json_number(double value) {
-  return std::isfinite(value) ? number_text(value) : "null";
-}
+std::string json_number(double value) { return std::isfinite(value) ? number_text(value) : "null"; }
 
 // CSV: numbers as text, lists as space-separated values in one field.
 std::string csv_value(const KeyValue& value) {
@@ -193,12 +201,14 @@ std::string csv_value(const KeyValue& value) {
     std::string operator()(const std::string& v) const { return csv_field(v); }
     std::string operator()(const std::vector<std::int64_t>& v) const {
       std::string out;
-      for (std::size_t i = 0; i < v.size(); ++i) out += std::string(i ? " " : "") + std::to_string(v[i]);
+      for (std::size_t i = 0; i < v.size(); ++i)
+        out += std::string(i ? " " : "") + std::to_string(v[i]);
       return out;
     }
     std::string operator()(const std::vector<double>& v) const {
       std::string out;
-      for (std::size_t i = 0; i < v.size(); ++i) out += std::string(i ? " " : "") + csv_number(v[i]);
+      for (std::size_t i = 0; i < v.size(); ++i)
+        out += std::string(i ? " " : "") + csv_number(v[i]);
       return out;
     }
   };
@@ -213,12 +223,14 @@ std::string json_value(const KeyValue& value) {
     std::string operator()(const std::string& v) const { return json_string(v); }
     std::string operator()(const std::vector<std::int64_t>& v) const {
       std::string out = "[";
-      for (std::size_t i = 0; i < v.size(); ++i) out += std::string(i ? ", " : "") + std::to_string(v[i]);
+      for (std::size_t i = 0; i < v.size(); ++i)
+        out += std::string(i ? ", " : "") + std::to_string(v[i]);
       return out + "]";
     }
     std::string operator()(const std::vector<double>& v) const {
       std::string out = "[";
-      for (std::size_t i = 0; i < v.size(); ++i) out += std::string(i ? ", " : "") + json_number(v[i]);
+      for (std::size_t i = 0; i < v.size(); ++i)
+        out += std::string(i ? ", " : "") + json_number(v[i]);
       return out + "]";
     }
   };
@@ -272,9 +284,15 @@ KeyRecord key_record(Lab lab, std::uint16_t year, const VariantOutcome& outcome,
   out.add("sha256", sha256_hex(outcome.text));
   const Eigen::MatrixXd data = parse_table_text(outcome.text, info.rows, info.cols);
   switch (lab) {
-    case Lab::kLab1: add_lab1(out, std::get<lab::Lab1Trace>(outcome.trace), data); break;
-    case Lab::kLab5: add_lab5(out, std::get<lab::Lab5Trace>(outcome.trace), data); break;
-    case Lab::kLab67: add_lab67(out, std::get<lab::Lab67Trace>(outcome.trace), data); break;
+    case Lab::kLab1:
+      add_lab1(out, std::get<lab::Lab1Trace>(outcome.trace), data);
+      break;
+    case Lab::kLab5:
+      add_lab5(out, std::get<lab::Lab5Trace>(outcome.trace), data);
+      break;
+    case Lab::kLab67:
+      add_lab67(out, std::get<lab::Lab67Trace>(outcome.trace), data);
+      break;
   }
   return out.take();
 }

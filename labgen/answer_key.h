@@ -4,13 +4,12 @@
 // "conventions" object).
 #pragma once
 
+#include <Eigen/Dense>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <Eigen/Dense>
 
 #include "labgen/class_run.h"
 #include "labgen/command_line.h"

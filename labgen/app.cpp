@@ -29,11 +29,16 @@ std::string failure_cause(Lab lab, int number) {
     case lab::kErrorIntegerOverflow:
       return lab == Lab::kLab67 ? "integer overflow: year + variant exceeds 65535"
                                 : "integer overflow";
-    case lab::kErrorRange: return "range check";
-    case lab::kErrorDivisionByZero: return "division by zero";
-    case lab::kErrorFloatOverflow: return "floating-point overflow";
-    case lab::kErrorInvalidOperation: return "invalid floating-point operation";
-    default: return "run-time error";
+    case lab::kErrorRange:
+      return "range check";
+    case lab::kErrorDivisionByZero:
+      return "division by zero";
+    case lab::kErrorFloatOverflow:
+      return "floating-point overflow";
+    case lab::kErrorInvalidOperation:
+      return "invalid floating-point operation";
+    default:
+      return "run-time error";
   }
 }
 
@@ -77,8 +82,8 @@ int generate(const GenerateRequest& request, std::ostream& err) {
     std::string message = "variants " + describe_variants(collision.variants) +
                           " would all be written to " + collision.name;
     if (collision.shared_names > 1) {
-      message += " (and " + std::to_string(collision.shared_names - 1) +
-                 " more file names are shared)";
+      message +=
+          " (and " + std::to_string(collision.shared_names - 1) + " more file names are shared)";
     }
     message += "; nothing was written. Use --full-names, or ask for them in separate batches";
     usage_error(err, message);
@@ -132,10 +137,9 @@ int generate(const GenerateRequest& request, std::ostream& err) {
 
     for (const FailedRun& run : failed) {
       err << "labgen: " << (run.variants.size() > 1 ? "variants " : "variant ")
-          << describe_variants(run.variants) << " of " << lab_info(lab).program << " in "
-          << year << " end with run-time error " << run.number << " ("
-          << failure_cause(lab, run.number) << "); no file was written for "
-          << (run.variants.size() > 1 ? "them" : "it") << "\n";
+          << describe_variants(run.variants) << " of " << lab_info(lab).program << " in " << year
+          << " end with run-time error " << run.number << " (" << failure_cause(lab, run.number)
+          << "); no file was written for " << (run.variants.size() > 1 ? "them" : "it") << "\n";
     }
     return failed.empty() ? kExitSuccess : kExitFailure;
   } catch (const OutputError& error) {
@@ -183,8 +187,8 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     return kExitInterrupted;
   }
   if (matches.empty()) {
-    out << request.file << ": written by no variant of lab1gen, lab5gen or lab67gen in "
-        << year << "\n";
+    out << request.file << ": written by no variant of lab1gen, lab5gen or lab67gen in " << year
+        << "\n";
     return kExitFailure;
   }
   for (const WriterMatch& match : matches) {
@@ -217,10 +221,16 @@ int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::o
   }
   const Command& command = *parsed.command;
   switch (command.kind) {
-    case CommandKind::kHelp: out << kUsageText; return kExitSuccess;
-    case CommandKind::kVersion: out << kVersionText; return kExitSuccess;
-    case CommandKind::kGenerate: return generate(command.generate, err);
-    case CommandKind::kVerify: return verify(command.verify, out, err);
+    case CommandKind::kHelp:
+      out << kUsageText;
+      return kExitSuccess;
+    case CommandKind::kVersion:
+      out << kVersionText;
+      return kExitSuccess;
+    case CommandKind::kGenerate:
+      return generate(command.generate, err);
+    case CommandKind::kVerify:
+      return verify(command.verify, out, err);
   }
   return kExitFailure;
 }

@@ -89,7 +89,8 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
     deliver(sink, outcome);
   };
   try {
-    lab::position_and_generate(rule, top, [year] { return year; }, source, generate_once);
+    lab::position_and_generate(
+        rule, top, [year] { return year; }, source, generate_once);
   } catch (const lab::RunFailure& failure) {
     for (const std::uint16_t v : variants) {
       if (any_delivered && v <= next_variant) continue;

@@ -16,11 +16,11 @@
 #include <variant>
 
 #include "common/failure.h"
-#include "labgen/lab_kind.h"
-#include "labgen/variant_list.h"
 #include "lab1/generator.h"
 #include "lab5/generator.h"
 #include "lab67/generator.h"
+#include "labgen/lab_kind.h"
+#include "labgen/variant_list.h"
 
 namespace labgen {
 

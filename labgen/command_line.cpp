@@ -176,8 +176,8 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
   if (options.key) {
     const auto format = key_format_of(*options.key);
     if (!format) {
-      return {std::nullopt, "cannot tell the key's format from '" + *options.key +
-                                "': name it *.csv or *.json"};
+      return {std::nullopt,
+              "cannot tell the key's format from '" + *options.key + "': name it *.csv or *.json"};
     }
     request.key_path = options.key;
     request.key_format = *format;

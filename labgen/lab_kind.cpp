@@ -9,8 +9,7 @@ namespace {
 constexpr std::array<LabInfo, 3> kLabs{{
     {Lab::kLab1, "lab1", "lab1gen", "Lab_1_", lab::PositioningRule::RepeatCalls, 30, 3},
     {Lab::kLab5, "lab5", "lab5gen", "Lab_5_", lab::PositioningRule::FirstCallThenRepeat, 50, 6},
-    {Lab::kLab67, "lab67", "lab67gen", "Lab_6-7", lab::PositioningRule::SkipYearPlusVariant, 30,
-     3},
+    {Lab::kLab67, "lab67", "lab67gen", "Lab_6-7", lab::PositioningRule::SkipYearPlusVariant, 30, 3},
 }};
 
 }  // namespace

@@ -64,8 +64,8 @@ OutputBatch::PendingFile& OutputBatch::create(int folder, const std::string& nam
   file->name_ = name;
   const int folder_fd = folders_[static_cast<std::size_t>(folder)].fd;
   while (true) {
-    file->temp_name_ = ".labgen-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter_++) + ".tmp";
+    file->temp_name_ =
+        ".labgen-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".tmp";
     file->fd_ = ::openat(folder_fd, file->temp_name_.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (file->fd_ >= 0) break;
@@ -95,8 +95,8 @@ void OutputBatch::PendingFile::flush() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
-      throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " +
-                        error_text(error));
+      throw OutputError("cannot write '" + batch_->shown(folder_, name_) +
+                        "': " + error_text(error));
     }
     done += static_cast<std::size_t>(n);
   }
@@ -108,8 +108,7 @@ void OutputBatch::PendingFile::finish() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " +
-                      error_text(errno));
+    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " + error_text(errno));
   }
 }
 
@@ -121,8 +120,8 @@ void OutputBatch::commit() {
     const int fd = folders_[static_cast<std::size_t>(file->folder_)].fd;
     if (::renameat(fd, file->temp_name_.c_str(), fd, file->name_.c_str()) != 0) {
       const int error = errno;
-      throw OutputError("cannot write '" + shown(file->folder_, file->name_) + "': " +
-                        error_text(error));
+      throw OutputError("cannot write '" + shown(file->folder_, file->name_) +
+                        "': " + error_text(error));
     }
     file->committed_ = true;
   }

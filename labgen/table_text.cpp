@@ -13,9 +13,7 @@ void append_element(std::string& text, std::int32_t value) {
   text.append(digits, result.ptr);
 }
 
-void append_element(std::string& text, lab::Extended value) {
-  text += lab::extended_text(value);
-}
+void append_element(std::string& text, lab::Extended value) { text += lab::extended_text(value); }
 
 template <class TableT>
 std::string rows_text(const TableT& table) {

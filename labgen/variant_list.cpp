@@ -27,8 +27,8 @@ VariantListStatus add_variant_list(std::string_view text, VariantSet& variants) 
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view item =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view item = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (item.empty()) return {false, quoted(text) + " has an empty item"};
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {

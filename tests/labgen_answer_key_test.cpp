@@ -96,7 +96,8 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     lab::Lab1Trace trace;
     lab::position_and_generate(lab::PositioningRule::RepeatCalls, 9, year_fn, source,
                                [&] { lab::generate_lab1_table(source, table, trace); });
-    const KeyRecord record = labgen::key_record(Lab::kLab1, year, outcome_of(Lab::kLab1, year, 9), "");
+    const KeyRecord record =
+        labgen::key_record(Lab::kLab1, year, outcome_of(Lab::kLab1, year, 9), "");
     EXPECT_EQ(number(record, "col_x"), trace.col_x);
     EXPECT_EQ(number(record, "col_y"), trace.col_y);
     EXPECT_EQ(number(record, "col_z"), trace.col_z);
@@ -107,7 +108,8 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     lab::Lab5Trace trace;
     lab::position_and_generate(lab::PositioningRule::FirstCallThenRepeat, 11, year_fn, source,
                                [&] { lab::generate_lab5_table(source, table, trace); });
-    const KeyRecord record = labgen::key_record(Lab::kLab5, year, outcome_of(Lab::kLab5, year, 11), "");
+    const KeyRecord record =
+        labgen::key_record(Lab::kLab5, year, outcome_of(Lab::kLab5, year, 11), "");
     const auto order = trace.factor_order;
     const std::size_t active = 4u - trace.idle_count;
     std::vector<std::int64_t> active_factors(order.begin(), order.begin() + active);
@@ -130,13 +132,17 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     lab::Lab67Trace trace;
     lab::position_and_generate(lab::PositioningRule::SkipYearPlusVariant, 13, year_fn, source,
                                [&] { lab::generate_lab67_table(source, table, trace); });
-    const KeyRecord record = labgen::key_record(Lab::kLab67, year, outcome_of(Lab::kLab67, year, 13), "");
+    const KeyRecord record =
+        labgen::key_record(Lab::kLab67, year, outcome_of(Lab::kLab67, year, 13), "");
     EXPECT_EQ(number(record, "p_col"), trace.p_col);
     EXPECT_EQ(number(record, "ar_col"), 5 - trace.p_col);
     const std::pair<const char*, const lab::Float48*> kFacts[] = {
-        {"p_intercept", &trace.p_intercept},     {"p_slope", &trace.p_slope},
-        {"p_noise_per_x", &trace.p_noise_per_x}, {"ar_intercept", &trace.ar_intercept},
-        {"ar_slope", &trace.ar_slope},           {"ar_coef", &trace.ar_coef},
+        {"p_intercept", &trace.p_intercept},
+        {"p_slope", &trace.p_slope},
+        {"p_noise_per_x", &trace.p_noise_per_x},
+        {"ar_intercept", &trace.ar_intercept},
+        {"ar_slope", &trace.ar_slope},
+        {"ar_coef", &trace.ar_coef},
         {"ar_innovation_sd", &trace.ar_innovation_sd},
     };
     for (const auto& [name, fact] : kFacts) {
@@ -150,50 +156,61 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
 // squares within a few standard errors; the collinear factor's correlation lies in its band.
 // A fact taken from the wrong call, or a role mapped to the wrong column, fails this.
 TEST_F(AnswerKey, DesignFactsFitTheData) {
-  labgen::generate_class(Lab::kLab1, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}, [](const VariantOutcome& o) {
-    const KeyRecord record = labgen::key_record(Lab::kLab1, 2026, o, "");
-    const auto r = [&](double a, double b) {
-      const int j = static_cast<int>(std::min(a, b)), k = static_cast<int>(std::max(a, b));
-      return std::fabs(number(record, std::string("r_") + std::to_string(j) + std::to_string(k)));
-    };
-    const double x = number(record, "col_x"), y = number(record, "col_y"), z = number(record, "col_z");
-    SCOPED_TRACE(o.variant);
-    EXPECT_GT(r(x, y), 0.7);
-    EXPECT_GT(r(y, z), 0.4);
-    EXPECT_LT(r(y, z), 0.6);
-    EXPECT_LE(r(x, z), 0.3 + 1e-12);
-    EXPECT_EQ(std::get<bool>(*record.find("detectable")), true);
-  });
-  labgen::generate_class(Lab::kLab5, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 30}, [](const VariantOutcome& o) {
-    const KeyRecord record = labgen::key_record(Lab::kLab5, 2026, o, "");
-    SCOPED_TRACE(o.variant);
-    const auto active = list(record, "active_factors");
-    const auto coefficients = std::get<std::vector<double>>(*record.find("active_coefficients"));
-    std::vector<double> designed(6, 0.0);
-    for (std::size_t j = 0; j < active.size(); ++j) designed[static_cast<std::size_t>(active[j])] = coefficients[j];
-    for (int j = 1; j <= 5; ++j) {
-      const double b = number(record, std::string("b") + std::to_string(j));
-      const double se = number(record, std::string("se") + std::to_string(j));
-      EXPECT_LT(std::fabs(b - designed[static_cast<std::size_t>(j)]), 6 * se) << "factor " << j;
-    }
-    const Eigen::MatrixXd data = labgen::parse_table_text(o.text, 50, 6);
-    const auto c = static_cast<int>(number(record, "collinear_factor"));
-    const auto follows = static_cast<int>(number(record, "collinear_follows"));
-    const double r = std::fabs(labgen::correlation_test(data.col(c - 1), data.col(follows - 1)).r);
-    EXPECT_GT(r, 0.5);
-    EXPECT_LT(r, 0.8);
-    EXPECT_EQ(list(record, "idle_factors").size() + active.size(), 4u);
-  });
-  labgen::generate_class(Lab::kLab67, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, [](const VariantOutcome& o) {
-    const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
-    SCOPED_TRACE(o.variant);
-    for (const char* role : {"p", "ar"}) {
-      const std::string c = std::string("c") + std::to_string(static_cast<int>(number(record, std::string(role) + "_col"))) + "_";
-      EXPECT_LT(std::fabs(number(record, c + "b") - number(record, std::string(role) + "_slope")),
-                6 * number(record, c + "b_se"))
-          << role;
-    }
-  });
+  labgen::generate_class(
+      Lab::kLab1, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}, [](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(Lab::kLab1, 2026, o, "");
+        const auto r = [&](double a, double b) {
+          const int j = static_cast<int>(std::min(a, b)), k = static_cast<int>(std::max(a, b));
+          return std::fabs(
+              number(record, std::string("r_") + std::to_string(j) + std::to_string(k)));
+        };
+        const double x = number(record, "col_x"), y = number(record, "col_y"),
+                     z = number(record, "col_z");
+        SCOPED_TRACE(o.variant);
+        EXPECT_GT(r(x, y), 0.7);
+        EXPECT_GT(r(y, z), 0.4);
+        EXPECT_LT(r(y, z), 0.6);
+        EXPECT_LE(r(x, z), 0.3 + 1e-12);
+        EXPECT_EQ(std::get<bool>(*record.find("detectable")), true);
+      });
+  labgen::generate_class(
+      Lab::kLab5, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 30}, [](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(Lab::kLab5, 2026, o, "");
+        SCOPED_TRACE(o.variant);
+        const auto active = list(record, "active_factors");
+        const auto coefficients =
+            std::get<std::vector<double>>(*record.find("active_coefficients"));
+        std::vector<double> designed(6, 0.0);
+        for (std::size_t j = 0; j < active.size(); ++j)
+          designed[static_cast<std::size_t>(active[j])] = coefficients[j];
+        for (int j = 1; j <= 5; ++j) {
+          const double b = number(record, std::string("b") + std::to_string(j));
+          const double se = number(record, std::string("se") + std::to_string(j));
+          EXPECT_LT(std::fabs(b - designed[static_cast<std::size_t>(j)]), 6 * se) << "factor " << j;
+        }
+        const Eigen::MatrixXd data = labgen::parse_table_text(o.text, 50, 6);
+        const auto c = static_cast<int>(number(record, "collinear_factor"));
+        const auto follows = static_cast<int>(number(record, "collinear_follows"));
+        const double r =
+            std::fabs(labgen::correlation_test(data.col(c - 1), data.col(follows - 1)).r);
+        EXPECT_GT(r, 0.5);
+        EXPECT_LT(r, 0.8);
+        EXPECT_EQ(list(record, "idle_factors").size() + active.size(), 4u);
+      });
+  labgen::generate_class(
+      Lab::kLab67, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, [](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
+        SCOPED_TRACE(o.variant);
+        for (const char* role : {"p", "ar"}) {
+          const std::string c =
+              std::string("c") +
+              std::to_string(static_cast<int>(number(record, std::string(role) + "_col"))) + "_";
+          EXPECT_LT(
+              std::fabs(number(record, c + "b") - number(record, std::string(role) + "_slope")),
+              6 * number(record, c + "b_se"))
+              << role;
+        }
+      });
 }
 
 // A table without spread has no correlation: NaN in the record, NA in CSV, null in JSON, and

@@ -31,8 +31,8 @@ std::string program_file(lab::PositioningRule rule, lab::RowPlan plan, Generator
     file.create_for_writing(path.string());
     lab::RandomSource source;
     TableT table;
-    lab::position_and_generate(rule, variant, [year] { return year; }, source,
-                               [&] { generator(source, table); });
+    lab::position_and_generate(
+        rule, variant, [year] { return year; }, source, [&] { generator(source, table); });
     lab::write_table(file, table, plan);
     file.close_stream();
     lab::check_io();
@@ -48,13 +48,13 @@ std::string expected_file(Lab lab, std::uint16_t variant, std::uint16_t year) {
     case Lab::kLab1:
       return program_file<lab::Lab1Table>(
           lab::PositioningRule::RepeatCalls, lab::RowPlan::StatementPerColumn,
-          [](lab::RandomSource& s, lab::Lab1Table& t) { lab::generate_lab1_table(s, t); },
-          variant, year);
+          [](lab::RandomSource& s, lab::Lab1Table& t) { lab::generate_lab1_table(s, t); }, variant,
+          year);
     case Lab::kLab5:
       return program_file<lab::Lab5Table>(
           lab::PositioningRule::FirstCallThenRepeat, lab::RowPlan::StatementPerColumn,
-          [](lab::RandomSource& s, lab::Lab5Table& t) { lab::generate_lab5_table(s, t); },
-          variant, year);
+          [](lab::RandomSource& s, lab::Lab5Table& t) { lab::generate_lab5_table(s, t); }, variant,
+          year);
     case Lab::kLab67:
       return program_file<lab::Lab67Table>(
           lab::PositioningRule::SkipYearPlusVariant, lab::RowPlan::StatementPerRow,
@@ -89,12 +89,9 @@ TEST_F(ClassRun, OnePassEqualsSeparateRuns) {
     std::uint16_t year;
     VariantSet variants;
   } kCases[] = {
-      {Lab::kLab1, 2026, {0, 1, 2, 7, 30, 31}},
-      {Lab::kLab1, 1999, {3, 12}},
-      {Lab::kLab5, 2026, {0, 1, 2, 9, 25}},
-      {Lab::kLab5, 2031, {4}},
-      {Lab::kLab67, 2026, {0, 1, 5, 63509}},
-      {Lab::kLab67, 1990, {42}},
+      {Lab::kLab1, 2026, {0, 1, 2, 7, 30, 31}}, {Lab::kLab1, 1999, {3, 12}},
+      {Lab::kLab5, 2026, {0, 1, 2, 9, 25}},     {Lab::kLab5, 2031, {4}},
+      {Lab::kLab67, 2026, {0, 1, 5, 63509}},    {Lab::kLab67, 1990, {42}},
   };
   for (const auto& c : kCases) {
     const auto outcomes = run_class(c.lab, c.year, c.variants);
@@ -121,9 +118,9 @@ TEST_F(ClassRun, TraceIsThatOfTheWrittenCall) {
   lab::RandomSource source;
   lab::Lab5Table table;
   lab::Lab5Trace trace;
-  lab::position_and_generate(lab::PositioningRule::FirstCallThenRepeat, 3,
-                             [] { return std::uint16_t{2026}; }, source,
-                             [&] { lab::generate_lab5_table(source, table, trace); });
+  lab::position_and_generate(
+      lab::PositioningRule::FirstCallThenRepeat, 3, [] { return std::uint16_t{2026}; }, source,
+      [&] { lab::generate_lab5_table(source, table, trace); });
   const auto& traced = std::get<lab::Lab5Trace>(lab5.at(3).trace);
   EXPECT_EQ(traced.start_state, trace.start_state);
   EXPECT_EQ(traced.factor_order, trace.factor_order);
@@ -165,11 +162,10 @@ TEST_F(ClassRun, InterruptStopsThePass) {
   calls_left = 3;
   labgen::set_interrupt_test([] { return calls_left-- <= 0; });
   std::vector<std::uint16_t> delivered;
-  EXPECT_THROW(labgen::generate_class(Lab::kLab1, 2026, {1, 2, 3, 4, 5, 6},
-                                      [&](const VariantOutcome& o) {
-                                        delivered.push_back(o.variant);
-                                      }),
-               labgen::Interrupted);
+  EXPECT_THROW(
+      labgen::generate_class(Lab::kLab1, 2026, {1, 2, 3, 4, 5, 6},
+                             [&](const VariantOutcome& o) { delivered.push_back(o.variant); }),
+      labgen::Interrupted);
   labgen::set_interrupt_test(nullptr);
   EXPECT_EQ(delivered, (std::vector<std::uint16_t>{1, 2, 3}));
 }

@@ -71,8 +71,7 @@ TEST(VariantList, RejectedLists) {
 }
 
 TEST(VariantList, Description) {
-  EXPECT_EQ(labgen::describe_variants({10, 100, 101, 102, 103, 109}),
-            "10, 100 to 103 and 109");
+  EXPECT_EQ(labgen::describe_variants({10, 100, 101, 102, 103, 109}), "10, 100 to 103 and 109");
   EXPECT_EQ(labgen::describe_variants({7}), "7");
   EXPECT_EQ(labgen::describe_variants({7, 8}), "7 and 8");
   EXPECT_EQ(labgen::describe_variants({1, 2, 4, 5, 6}), "1, 2 and 4 to 6");
@@ -86,10 +85,10 @@ TEST(FileName, ProgramNamesAndFullNames) {
     bool full;
     const char* name;
   } kCases[] = {
-      {Lab::kLab1, 0, false, "Lab_1_00.txt"},     {Lab::kLab1, 42, false, "Lab_1_42.txt"},
-      {Lab::kLab5, 7, false, "Lab_5_07.txt"},     {Lab::kLab67, 5, false, "Lab_6-705.txt"},
-      {Lab::kLab67, 109, false, "Lab_6-710.txt"}, {Lab::kLab1, 65535, false, "Lab_1_65.txt"},
-      {Lab::kLab1, 100, true, "Lab_1_100.txt"},   {Lab::kLab1, 7, true, "Lab_1_7.txt"},
+      {Lab::kLab1, 0, false, "Lab_1_00.txt"},         {Lab::kLab1, 42, false, "Lab_1_42.txt"},
+      {Lab::kLab5, 7, false, "Lab_5_07.txt"},         {Lab::kLab67, 5, false, "Lab_6-705.txt"},
+      {Lab::kLab67, 109, false, "Lab_6-710.txt"},     {Lab::kLab1, 65535, false, "Lab_1_65.txt"},
+      {Lab::kLab1, 100, true, "Lab_1_100.txt"},       {Lab::kLab1, 7, true, "Lab_1_7.txt"},
       {Lab::kLab67, 65535, true, "Lab_6-765535.txt"},
   };
   for (const auto& c : kCases) {
@@ -103,8 +102,8 @@ labgen::ParsedCommand parse(std::vector<std::string_view> args) {
 
 TEST(CommandLine, GenerateRequests) {
   {
-    const auto parsed = parse({"lab5", "--year", "2026", "-o", "out", "--full-names", "--key",
-                               "k.JSON", "1-3", "10"});
+    const auto parsed = parse(
+        {"lab5", "--year", "2026", "-o", "out", "--full-names", "--key", "k.JSON", "1-3", "10"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const auto& request = parsed.command->generate;
     EXPECT_EQ(parsed.command->kind, labgen::CommandKind::kGenerate);
@@ -118,8 +117,8 @@ TEST(CommandLine, GenerateRequests) {
   }
   {
     // Attached values, options after operands, "--" before an operand, repeats keep the last.
-    const auto parsed = parse({"lab67", "7", "--year=1999", "-oa/b", "--key=x.csv",
-                               "--output=c", "--year", "2001", "--", "8"});
+    const auto parsed = parse({"lab67", "7", "--year=1999", "-oa/b", "--key=x.csv", "--output=c",
+                               "--year", "2001", "--", "8"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const auto& request = parsed.command->generate;
     EXPECT_EQ(request.lab, labgen::Lab::kLab67);
@@ -194,8 +193,9 @@ TEST(SplitPath, FolderAndName) {
     const char* folder;
     const char* name;
   } kCases[] = {
-      {"k.csv", ".", "k.csv"},        {"a/b/k.csv", "a/b", "k.csv"}, {"/k.json", "/", "k.json"},
-      {"a/", "", ""},                 {"a/..", "", ""},              {".", "", ""},
+      {"k.csv", ".", "k.csv"},    {"a/b/k.csv", "a/b", "k.csv"},
+      {"/k.json", "/", "k.json"}, {"a/", "", ""},
+      {"a/..", "", ""},           {".", "", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);

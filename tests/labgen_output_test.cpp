@@ -79,8 +79,7 @@ TEST_F(Folder, BatchAppearsOnlyAtCommit) {
   // The mode is the programs' own: 0666 less the umask.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  EXPECT_EQ(fs::status(root_ / "a.txt").permissions(),
-            static_cast<fs::perms>(0666 & ~mask));
+  EXPECT_EQ(fs::status(root_ / "a.txt").permissions(), static_cast<fs::perms>(0666 & ~mask));
 }
 
 TEST_F(Folder, BatchWithoutCommitLeavesNothing) {
@@ -123,12 +122,12 @@ TEST_F(Folder, ProgramBatches) {
   fs::create_directories(root_);
 
   // Two variants with one file name: nothing is written, both are named.
-  EXPECT_EQ(run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/k.csv",
-                 "1,10,100-101,12,120"}),
-            2);
-  EXPECT_NE(err_.str().find(
-                "labgen: variants 10, 100 and 101 would all be written to Lab_6-710.txt"),
-            std::string::npos)
+  EXPECT_EQ(
+      run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/k.csv", "1,10,100-101,12,120"}),
+      2);
+  EXPECT_NE(
+      err_.str().find("labgen: variants 10, 100 and 101 would all be written to Lab_6-710.txt"),
+      std::string::npos)
       << err_.str();
   EXPECT_NE(err_.str().find("(and 1 more file names are shared)"), std::string::npos)
       << "12 and 120 share Lab_6-712.txt: " << err_.str();
