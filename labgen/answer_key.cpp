@@ -114,7 +114,9 @@ ResponseTests add_response(RecordBuilder& out, int col, const Eigen::MatrixXd& d
   const TestResult bp = breusch_pagan(x, line.residuals);
   out.add(c + "bp_lm", bp.statistic);
   out.add(c + "bp_p", bp.p);
-  out.add(c + "dw", durbin_watson(line.residuals));
+  const double dw = durbin_watson(line.residuals);
+  out.add(c + "dw", dw);
+  out.add(c + "dw_p", durbin_watson_p(with_constant(x), dw));
   tests.bg = breusch_godfrey(x, line.residuals);
   out.add(c + "bg_lm", tests.bg.statistic);
   out.add(c + "bg_p", tests.bg.p);
@@ -369,10 +371,11 @@ std::vector<KeyConvention> key_conventions(Lab lab) {
       add("cN_bp_lm cN_bp_p",
           "studentised (Koenker) Breusch-Pagan: the squared residuals of the line regressed "
           "on a constant and x; LM = 30 R^2; p = P(chi-square(1) > LM)");
-      add("cN_dw",
+      add("cN_dw cN_dw_p",
           "Durbin-Watson of the line's residuals in file order: sum of (e_t - e_(t-1))^2 over "
-          "sum of e_t^2; no p-value (5% bounds for 30 rows and one regressor: dL = 1.352, "
-          "dU = 1.489)");
+          "sum of e_t^2; dw_p: its two-sided p-value, 2 min(P(DW < dw), P(DW > dw)), exact "
+          "for independent normal errors and this x (Imhof's method); for reference, the 5% "
+          "bounds for 30 rows and one regressor are dL = 1.352, dU = 1.489");
       add("cN_bg_lm cN_bg_p",
           "Breusch-Godfrey of order 1: the residuals e_t regressed on a constant, x_t and "
           "e_(t-1) over all 30 rows with e_0 = 0; LM = 30 R^2; p = P(chi-square(1) > LM)");

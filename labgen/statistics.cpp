@@ -4,6 +4,7 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
+#include <boost/math/quadrature/exp_sinh.hpp>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -133,6 +134,52 @@ double durbin_watson(const Eigen::VectorXd& residuals) {
   const Eigen::Index n = residuals.size();
   const Eigen::VectorXd step = residuals.tail(n - 1) - residuals.head(n - 1);
   return step.squaredNorm() / residuals.squaredNorm();
+}
+
+double durbin_watson_p(const Eigen::MatrixXd& design, double d) {
+  if (!std::isfinite(d)) return kNaN;
+  const Eigen::Index n = design.rows();
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
+  for (Eigen::Index i = 0; i + 1 < n; ++i) {
+    a(i, i) += 1;
+    a(i + 1, i + 1) += 1;
+    a(i, i + 1) -= 1;
+    a(i + 1, i) -= 1;
+  }
+  const Eigen::HouseholderQR<Eigen::MatrixXd> qr(design);
+  const Eigen::MatrixXd q1 = qr.householderQ() * Eigen::MatrixXd::Identity(n, design.cols());
+  const Eigen::MatrixXd m = Eigen::MatrixXd::Identity(n, n) - q1 * q1.transpose();
+  const Eigen::MatrixXd b = m * (a - d * Eigen::MatrixXd::Identity(n, n)) * m;
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(b, Eigen::EigenvaluesOnly);
+  if (solver.info() != Eigen::Success) return kNaN;
+  const Eigen::VectorXd all = solver.eigenvalues();
+  const double largest = all.cwiseAbs().maxCoeff();
+  std::vector<double> lambda;
+  for (const double value : all) {
+    if (std::fabs(value) > 1e-12 * largest) lambda.push_back(value);
+  }
+  if (lambda.empty()) return kNaN;
+  // Imhof: P(Q < 0) = 1/2 - (1/pi) int_0^inf sin(theta(u)) / (u rho(u)) du with
+  // theta(u) = (1/2) sum atan(lambda_i u), rho(u) = prod (1 + lambda_i^2 u^2)^(1/4).
+  const auto integrand = [&](double u) {
+    if (u == 0) {
+      double sum = 0;
+      for (const double l : lambda) sum += l;
+      return sum / 2;
+    }
+    double theta = 0, log_rho = 0;
+    for (const double l : lambda) {
+      theta += std::atan(l * u);
+      log_rho += std::log1p(l * l * u * u);
+    }
+    return std::sin(theta / 2) / (u * std::exp(log_rho / 4));
+  };
+  // Its tables are built once; integrate() is not const in this Boost, and labgen runs one
+  // thread.
+  static boost::math::quadrature::exp_sinh<double> integrator;
+  const double integral = integrator.integrate(integrand);  // over (0, inf)
+  const double below = std::clamp(0.5 - integral / M_PI, 0.0, 1.0);
+  return std::min(1.0, 2 * std::min(below, 1 - below));
 }
 
 TestResult breusch_godfrey(const Eigen::VectorXd& x, const Eigen::VectorXd& residuals) {

@@ -60,6 +60,13 @@ TestResult breusch_pagan(const Eigen::VectorXd& x, const Eigen::VectorXd& residu
 // sum (e_t - e_{t-1})^2 / sum e_t^2 over the residuals in their order.
 double durbin_watson(const Eigen::VectorXd& residuals);
 
+// The two-sided p-value of a Durbin-Watson statistic `d` of the residuals of least squares on
+// `design` (the constant column included), exact for independent normal errors:
+// DW < d  <=>  e'(A - d I)e < 0 with e = M eps, M = I - X(X'X)^-1 X', A the first-difference
+// form, so P(DW < d) = P(sum lambda_i chi2_1 < 0) over the eigenvalues of M(A - d I)M, found by
+// Imhof's inversion integral (Boost.Math exp-sinh quadrature). p = 2 min(P(DW < d), P(DW > d)).
+double durbin_watson_p(const Eigen::MatrixXd& design, double d);
+
 // Breusch-Godfrey of order 1: e_t regressed on [1, x_t, e_{t-1}] for all n rows with
 // e_0 = 0; LM = n R^2, chi-square with 1 degree of freedom.
 TestResult breusch_godfrey(const Eigen::VectorXd& x, const Eigen::VectorXd& residuals);

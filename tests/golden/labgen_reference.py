@@ -4,7 +4,14 @@
 #   /usr/bin/python3 tests/golden/labgen_reference.py > tests/golden/labgen_reference.txt
 #
 # (run from the top of the tree). One line per value: file, key field, value (repr).
+# statsmodels has no p-value for Durbin-Watson; dw_p is computed here by Imhof's integral with
+# numpy's eigenvalues and scipy's adaptive quadrature (QUADPACK), a route independent of
+# labgen's (Eigen, Boost exp-sinh). With --simulate the script also prints a Monte Carlo
+# estimate of each dw_p (10^6 normal samples) to standard error as a further check.
+import sys
+
 import numpy as np
+import scipy.integrate as si
 import scipy.stats as st
 import statsmodels.api as sm
 from statsmodels.stats.diagnostic import (acorr_breusch_godfrey, het_breuschpagan,
@@ -21,6 +28,27 @@ def load(name):
 
 def out(name, field, value):
     print(name, field, repr(float(value)))
+
+
+def dw_p(x, dw):
+    n = x.shape[0]
+    m = np.eye(n) - x @ np.linalg.solve(x.T @ x, x.T)
+    a = 2 * np.eye(n) - np.eye(n, k=1) - np.eye(n, k=-1)
+    a[0, 0] = a[-1, -1] = 1
+    lam = np.linalg.eigvalsh(m @ (a - dw * np.eye(n)) @ m)
+    lam = lam[np.abs(lam) > 1e-12 * np.abs(lam).max()]
+
+    def f(u):
+        return np.sin(0.5 * np.arctan(lam * u).sum()) / (u * np.prod((1 + (lam * u) ** 2) ** 0.25))
+
+    below = 0.5 - si.quad(f, 0, np.inf, epsabs=1e-13, epsrel=1e-12, limit=500)[0] / np.pi
+    if "--simulate" in sys.argv:
+        rng = np.random.default_rng(7)
+        e = rng.standard_normal((1000000, n)) @ m
+        d = (np.diff(e, axis=1) ** 2).sum(axis=1) / (e ** 2).sum(axis=1)
+        sim = (d < dw).mean()
+        print(f"dw {dw}: Imhof P(DW < dw) = {below}, simulated {sim}", file=sys.stderr)
+    return min(1.0, 2 * min(below, 1 - below))
 
 
 def lab1(name):
@@ -68,7 +96,9 @@ def lab67(name):
         lm, lm_p, _, _ = het_breuschpagan(fit.resid, x, robust=True)
         out(name, c + "bp_lm", lm)
         out(name, c + "bp_p", lm_p)
-        out(name, c + "dw", durbin_watson(fit.resid))
+        dw = durbin_watson(fit.resid)
+        out(name, c + "dw", dw)
+        out(name, c + "dw_p", dw_p(x, dw))
         lm, lm_p, _, _ = acorr_breusch_godfrey(fit, nlags=1)
         out(name, c + "bg_lm", lm)
         out(name, c + "bg_p", lm_p)
