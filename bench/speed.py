@@ -4,36 +4,37 @@
     bench/speed.py BUILD_DIR [--year 2026] [--runs 1]
 
 Each program runs as a process in a scratch folder with its variant on standard input and the
-year set by faketime. For each: wall seconds, CPU seconds (user + system, to show that idle
+year set by faketime, under GNU time (Debian's package `time`) for its CPU time and peak memory. For each: wall seconds, CPU seconds (user + system, to show that idle
 workers do not spin), peak resident memory, the number of random_real draws the run makes, the
 seconds a serial step loop takes over the same number of draws (measured in this run), and
 the ratio of the two. It reports figures; it asserts nothing.
 """
 import argparse
 import os
-import resource
 import subprocess
 import sys
 import tempfile
 import time
 
-# Draws of each worst case in 2026, counted through the library by the generator tests.
+# The worst case of each program: the highest variant that runs in 2026.
 CASES = [
-    ("lab1gen", "lab1/lab1gen", 65535, 6584168443),
-    ("lab5gen", "lab5/lab5gen", 65535, None),
-    ("lab67gen", "lab67/lab67gen", 63509, None),
+    ("lab1gen", "lab1/lab1gen", "lab1", 65535),
+    ("lab5gen", "lab5/lab5gen", "lab5", 65535),
+    ("lab67gen", "lab67/lab67gen", "lab67", 63509),
 ]
 
 
 def run_timed(argv, stdin_text, cwd, env):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    proc = subprocess.run(argv, input=stdin_text.encode(), cwd=cwd, env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    wall = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return proc.returncode, wall, cpu, after.ru_maxrss, proc.stderr.decode()
+    """Runs argv under GNU time; returns its status, wall, CPU seconds and peak resident KiB."""
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%U %S %M"] + argv,
+                              input=stdin_text.encode(), cwd=cwd, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wall = time.perf_counter() - start
+        fields = report.read().split()[-3:]
+    user, system, peak = float(fields[0]), float(fields[1]), int(fields[2])
+    return proc.returncode, wall, user + system, peak, proc.stderr.decode()
 
 
 def serial_seconds(build, draws):
@@ -46,32 +47,29 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--year", default="2026")
-    parser.add_argument("--draws-lab5", type=int, default=None,
-                        help="random_real draws of lab5gen 65535 (printed by the lab5 benchmark)")
     args = parser.parse_args()
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
     print(f"cores: {os.cpu_count()}  year: {args.year}")
     print(f"{'program':10} {'variant':>7} {'wall s':>9} {'cpu s':>8} {'peak MiB':>8} "
           f"{'draws':>12} {'serial s':>9} {'ratio':>7}")
-    for name, path, variant, draws in CASES:
-        exe = os.path.join(args.build, path)
+    for name, path, lab, variant in CASES:
+        exe = os.path.abspath(os.path.join(args.build, path))
         if not os.path.exists(exe):
             print(f"{name:10} not built")
             continue
-        if name == "lab5gen":
-            draws = args.draws_lab5
+        # Every step of the run's stream: the discarded draws and the generator's.
+        draws = int(subprocess.run([os.path.join(args.build, "bench/count_draws"), lab,
+                                    str(variant), args.year],
+                                   check=True, capture_output=True, text=True).stdout)
         with tempfile.TemporaryDirectory() as scratch:
             rc, wall, cpu, peak_kib, err = run_timed(
                 ["faketime", f"{args.year}-06-15 12:00:00", exe], f"{variant}\n", scratch, env)
         if rc != 0:
             print(f"{name:10} exit status {rc}: {err.strip()}")
             continue
-        if draws:
-            serial = serial_seconds(args.build, draws)
-            print(f"{name:10} {variant:7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f} "
-                  f"{draws:12} {serial:9.3f} {wall / serial:7.3f}")
-        else:
-            print(f"{name:10} {variant:7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f}")
+        serial = serial_seconds(args.build, draws)
+        print(f"{name:10} {variant:7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f} "
+              f"{draws:12} {serial:9.3f} {wall / serial:7.3f}")
     return 0
 
 

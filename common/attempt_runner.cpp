@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <chrono>
 #include <memory>
 
 #include "common/fpu.h"
@@ -26,19 +25,22 @@ std::unique_ptr<AttemptRunner>& shared_runner() {
 // How long a worker or the caller spins on a change before it sleeps. Waking a sleeping thread
 // costs tens of microseconds or more, far more than the serial stretch between two searches of
 // one run, so workers bridge that stretch spinning; once a run has no more searches for them
-// they sleep within this bound and burn nothing.
-constexpr auto kSpinLimit = std::chrono::microseconds(200);
+// they sleep within this bound and burn nothing. The bound is counted in time-stamp counter
+// ticks (0.2 ms at 3 GHz), not read from the clock, which a preloaded time library may slow.
+constexpr std::uint64_t kSpinTicks = 600000;
 
-// Spins until done() or kSpinLimit has passed; returns done().
+// Spins until done() or kSpinTicks have passed; returns done(). Between rounds it yields the
+// processor, so that on a busy machine a spinning thread gives way to one with work.
 template <class Done>
 bool spin_until(Done done) {
-  const auto limit = std::chrono::steady_clock::now() + kSpinLimit;
+  const std::uint64_t limit = __builtin_ia32_rdtsc() + kSpinTicks;
   for (;;) {
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 16; ++i) {
       if (done()) return true;
       __builtin_ia32_pause();
     }
-    if (std::chrono::steady_clock::now() >= limit) return done();
+    if (__builtin_ia32_rdtsc() >= limit) return done();
+    sched_yield();
   }
 }
 
