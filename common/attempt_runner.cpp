@@ -46,7 +46,7 @@ bool spin_until(Done done) {
 
 }  // namespace
 
-AttemptRunner::AttemptRunner(int threads) {
+AttemptRunner::AttemptRunner(int threads) : participants_(threads < 1 ? 1 : threads) {
   for (int worker = 1; worker < threads; ++worker) {
     workers_.emplace_back([this, worker] { worker_main(worker); });
   }
@@ -58,6 +58,7 @@ AttemptRunner::~AttemptRunner() {
     const std::lock_guard<std::mutex> lock(mutex_);
   }
   wake_.notify_all();
+  parked_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -78,9 +79,13 @@ void AttemptRunner::worker_main(int worker) {
   std::uint64_t last = 0;   // the last search this worker joined or saw closed
   const auto ready = [&] {
     const std::uint64_t open = open_.load();
-    return stopping_.load() || (open != 0 && open != last);
+    return stopping_.load() || (open != 0 && open != last) || worker >= participants_.load();
   };
   for (;;) {
+    if (worker >= participants_.load()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      parked_.wait(lock, [&] { return stopping_.load() || worker < participants_.load(); });
+    }
     if (!spin_until(ready)) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleepers_.fetch_add(1);
@@ -88,6 +93,7 @@ void AttemptRunner::worker_main(int worker) {
       sleepers_.fetch_sub(1);
     }
     if (stopping_.load()) return;
+    if (worker >= participants_.load()) continue;
     // Announce presence first, then check that the search is still open: the caller closes
     // it and then waits for inside_ to drain, so a worker never touches a finished search.
     inside_.fetch_add(1);
@@ -113,11 +119,32 @@ void AttemptRunner::dispatch(Job job) {
   }
   job.work(job.context, 0);  // returns once every attempt up to the ending one is taken
   open_.store(0);
+  const std::uint64_t closed = __builtin_ia32_rdtsc();
   if (!spin_until([&] { return inside_.load() == 0; })) {
     std::unique_lock<std::mutex> lock(mutex_);
     caller_waiting_.store(true);
     done_.wait(lock, [&] { return inside_.load() == 0; });
     caller_waiting_.store(false);
+  }
+  adapt_participants(__builtin_ia32_rdtsc() - closed);
+}
+
+// Once the caller has taken its last attempt, the workers still inside need at most about one
+// attempt more. A much longer wait means a worker lost its processor in mid-attempt, as happens
+// when the machine has more runnable threads than processors; then one worker fewer takes
+// part. After a long stretch of quick searches one more is let in again, up to all of them.
+void AttemptRunner::adapt_participants(std::uint64_t tail_ticks) {
+  constexpr std::uint64_t kSlowTail = 300000;  // about 0.1 ms at 3 GHz
+  constexpr int kQuickSearchesToGrow = 256;
+  const int participants = participants_.load();
+  if (tail_ticks > kSlowTail) {
+    quick_searches_ = 0;
+    if (participants > 2) participants_.store(participants - 1);
+  } else if (++quick_searches_ >= kQuickSearchesToGrow && participants < threads()) {
+    quick_searches_ = 0;
+    participants_.store(participants + 1);
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    parked_.notify_all();
   }
 }
 

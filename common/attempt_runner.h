@@ -9,7 +9,9 @@
 //
 // Workers wait for the next search spinning for at most 0.2 ms, which bridges the serial work
 // between the searches of one run, and then sleep on a condition variable, so an idle runner
-// burns no processor time. With one thread the caller runs the attempts in order by itself.
+// burns no processor time. On a machine busy with other work the runner lets fewer workers take
+// part, since one that loses its processor in mid-attempt holds its search up. With one thread
+// the caller runs the attempts in order by itself.
 #pragma once
 
 #include <atomic>
@@ -58,6 +60,7 @@ class AttemptRunner {
   // the caller's part is done and no worker is inside the job any more. A worker that is
   // asleep or slow to start does not hold the search up: it simply does not join.
   void dispatch(Job job);
+  void adapt_participants(std::uint64_t tail_ticks);
 
   std::vector<std::thread> workers_;
   Job job_{};  // written only while no search is open and no worker is inside one
@@ -67,9 +70,12 @@ class AttemptRunner {
   std::atomic<int> sleepers_{0};
   std::atomic<bool> caller_waiting_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<int> participants_;  // threads that take part, the caller included
+  int quick_searches_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  std::condition_variable parked_;  // workers beyond participants_ wait here
 };
 
 namespace attempt_runner_detail {

@@ -37,6 +37,30 @@ ColumnStatistics statistics_of(Element element) {
 
 }  // namespace
 
+// The statistics of the scaled copy slope * source. The slope has 40 significant bits, so each
+// element is exact and, while the source's magnitudes stay below 2^19, so is every partial sum
+// of the elements in row order (all are whole multiples of the slope's last unit, below 2^64
+// of them): the sum is then slope * (sum of the source), one exact product. The squares round,
+// and their sum is formed in row order as always.
+ColumnStatistics scaled_statistics(Extended slope, const Column& source) {
+  std::int64_t source_sum = 0;
+  bool exact = true;
+  for (const std::int32_t value : source) {
+    source_sum += value;
+    exact = exact && value < (1 << 19) && value > -(1 << 19);
+  }
+  if (!exact) return statistics_of([&](int i) { return slope * whole(source[i]); });
+  Extended sum_sq = 0.0L;
+  for (int i = 0; i < kRows; ++i) {
+    const Extended value = slope * whole(source[i]);
+    sum_sq = sum_sq + (value * value);
+  }
+  ColumnStatistics statistics;
+  statistics.mean = (slope * static_cast<Extended>(source_sum)) / 30.0L;
+  statistics.variance = (sum_sq / 30.0L) - (statistics.mean * statistics.mean);
+  return statistics;
+}
+
 // Whole numbers below 2^26 in magnitude: their products stay below 2^52 and any sum of 30
 // such products below 2^57, so every partial sum in row order is a whole number that Extended
 // holds exactly; the sums in row order then equal the same sums formed in 64-bit integers.
@@ -96,7 +120,7 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
   if (slope < 0.0L) out.target_r = -out.target_r;
 
   const auto scaled = [&](int i) { return slope * whole(source[i]); };
-  const Extended scaled_variance = statistics_of(scaled).variance;
+  const Extended scaled_variance = scaled_statistics(slope, source).variance;
 
   const Extended q = slope / out.target_r;
   Float48 noise_sd = store((q * q) * source_statistics.variance);
