@@ -108,9 +108,9 @@ class Process:
         self.writer = threading.Thread(target=write)
         self.writer.start()
 
-    def finish(self):
+    def finish(self, timeout=DEADLINE):
         """Reads everything, reaps the process; returns (exit status, its resource usage)."""
-        deadline = time.monotonic() + DEADLINE
+        deadline = time.monotonic() + timeout
         while not (self.proc.stdout.closed and self.proc.stderr.closed):
             if time.monotonic() > deadline:
                 os.kill(self.pid, signal.SIGKILL)
@@ -633,16 +633,21 @@ def file_size_limit(args):
 
 
 def generator_fault(args):
-    """A fault inside the generator, after it filled its table: the report and an empty file."""
+    """A fault inside the generator, after it filled its table: the report and an empty file.
+
+    An old file of the same name is there before each run: its content must be gone.
+    """
     rows = [("division-by-zero", 200), ("invalid", 207), ("overflow", 205),
             ("store-overflow", 205), ("sqrt-negative", 207), ("trunc-out-of-range", 207),
             ("index", 201), ("integer-overflow", 215), ("underflow", 0), ("none", 0)]
     table = b"".join(b"%d\t%d\t%d\r\n" % (r, -37 * r, 1000003 * r * r) for r in range(1, 31))
     for fault, number in rows:
         def run(case, fault=fault, number=number):
+            name = case.file_name(0)
+            with open(os.path.join(case.dir, name), "wb") as f:
+                f.write(b"an old file\r\n" * 20)
             status, out, err, _ = case.run(b"0\n", env={"LAB_FAULT": fault})
             check(not err, f"standard error {err!r}")
-            name = case.file_name(0)
             case.expect_only([name])
             if number:
                 case.expect_report(status, out, number)
@@ -651,6 +656,72 @@ def generator_fault(args):
                 check(status == 0 and out == PROMPT, f"status {status}, output {out!r}")
                 check(read_file(case, name) == table, "the file is not the generator's table")
         yield f"{fault}: {number or 'a normal run'}", run
+
+
+def console_refused(args):
+    """Standard output refuses the prompt: the run ends there with a number, and no file.
+
+    The numbers are those of the host errors: a closed descriptor and a reader that has gone
+    are 5, a full device 101. The report cannot be shown; the exit status carries it.
+    """
+    def closed():
+        return dict(stdout=None, preexec_fn=lambda: os.close(1))
+
+    def full_device():
+        return dict(stdout=open("/dev/full", "wb"))
+
+    def reader_gone():
+        reader, writer = os.pipe()
+        os.close(reader)
+        return dict(stdout=os.fdopen(writer, "wb"))
+
+    rows = [("standard output closed", closed, 5),
+            ("standard output the full device", full_device, 101),
+            ("standard output a pipe whose reader has gone", reader_gone, 5)]
+    for what, stdout, number in rows:
+        def run(case, stdout=stdout, number=number):
+            options = stdout()
+            proc = subprocess.Popen([args.program], cwd=case.dir, env=base_env(),
+                                    stdin=subprocess.PIPE, stderr=subprocess.PIPE, **options)
+            if options["stdout"] is not None:
+                options["stdout"].close()
+            try:
+                proc.communicate(b"0\n", timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+                raise CaseFailed("the program hung")
+            status = proc.returncode
+            check(status == number, f"exit status {status}, expected {number}"
+                  + (f" (ended by signal {-status})" if status < 0 else ""))
+            case.expect_only([])
+        yield f"{what}: {number}, no file", run
+
+
+def fifo_in_the_way(args):
+    """A named pipe under the file's name, with no reader: the run must end, not wait forever."""
+    def run(case):
+        name = case.file_name(0)
+        os.mkfifo(os.path.join(case.dir, name))
+        proc = case.start()
+        proc.send(b"0\n")
+        status, _ = proc.finish(timeout=10)
+        case.expect_report(status, proc.out, 5)
+        case.expect_only([name])
+    yield "a named pipe without a reader: 5, the pipe kept", run
+
+
+def overflow_empties_old_file(args):
+    """Year + variant beyond 65535 (variant 65535, in any year): 215, an old file emptied."""
+    def run(case):
+        name = f"{args.prefix}65.txt"
+        with open(os.path.join(case.dir, name), "wb") as f:
+            f.write(b"an old file\r\n" * 20)
+        status, out, _, _ = case.run(b"65535\n")
+        case.expect_report(status, out, 215)
+        case.expect_only([name])
+        check(read_file(case, name) == b"", "the old file was not emptied")
+    yield "variant 65535 over an old file: 215, the file empty", run
 
 
 GROUPS = {
@@ -667,6 +738,9 @@ GROUPS = {
     "disk-full": disk_full,
     "file-size-limit": file_size_limit,
     "generator-fault": generator_fault,
+    "overflow-empties-old-file": overflow_empties_old_file,
+    "console-refused": console_refused,
+    "fifo-in-the-way": fifo_in_the_way,
 }
 
 

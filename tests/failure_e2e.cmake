@@ -11,7 +11,7 @@ endif()
 add_executable(fault_program fault_program.cpp)
 target_link_libraries(fault_program PRIVATE labcommon)
 
-# lab_failure_group(<program target> <file prefix> <golden file of variant 0 or ""> <group>...)
+# lab_failure_groups(<program target> <file prefix> <golden file of variant 0 or ""> <group>...)
 function(lab_failure_groups program prefix golden)
   set(golden_option)
   if(golden)
@@ -28,7 +28,7 @@ endfunction()
 set(LAB_FAILURE_GROUPS
   coprocessor-variable bad-variant hostile-input interrupt-signal terminal-interrupt
   terminal-line-editing unprivileged folder-in-the-way path-not-found too-many-open-files
-  disk-full file-size-limit)
+  disk-full file-size-limit console-refused fifo-in-the-way)
 
 lab_failure_groups(lab67gen Lab_6-7 ${LAB_GOLDEN}/Lab_6-700.txt ${LAB_FAILURE_GROUPS})
 foreach(lab IN ITEMS lab1 lab5)
@@ -41,4 +41,5 @@ foreach(lab IN ITEMS lab1 lab5)
     lab_failure_groups(${lab}gen Lab_${number}_ "${golden}" ${LAB_FAILURE_GROUPS})
   endif()
 endforeach()
+lab_failure_groups(lab67gen Lab_6-7 "" overflow-empties-old-file)
 lab_failure_groups(fault_program Fault_ "" generator-fault)

@@ -79,8 +79,8 @@ void generate_with_fault(lab::RandomSource& source, FaultTable& table) {
 }  // namespace
 
 int main() {
-  static constexpr lab::RunProfile<FaultTable> kProfile{
-      "Fault_", lab::PositioningRule::RepeatCalls, lab::RowPlan::StatementPerColumn,
-      generate_with_fault};
+  static constexpr lab::RunProfile<FaultTable> kProfile{"Fault_", lab::PositioningRule::RepeatCalls,
+                                                        lab::RowPlan::StatementPerColumn,
+                                                        generate_with_fault};
   lab::run_frame(kProfile);
 }
