@@ -108,30 +108,29 @@ class Process:
         self.writer = threading.Thread(target=write)
         self.writer.start()
 
+    def kill(self, why):
+        self.proc.kill()
+        self.proc.wait()
+        raise CaseFailed(f"{why}; output so far {self.out!r}")
+
     def finish(self, timeout=DEADLINE):
-        """Reads everything, reaps the process; returns (exit status, its resource usage)."""
+        """Reads everything and waits for the end; returns the exit status (-N for signal N)."""
         deadline = time.monotonic() + timeout
         while not (self.proc.stdout.closed and self.proc.stderr.closed):
             if time.monotonic() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                raise CaseFailed(f"the program hung; output so far {self.out!r}")
+                self.kill("the program hung")
             self._read_some(0.2)
-        while True:
-            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                break
-            if time.monotonic() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                raise CaseFailed("the program closed its output but did not end")
-            time.sleep(0.01)
-        self.proc.returncode = os.waitstatus_to_exitcode(status)
+        try:
+            status = self.proc.wait(max(deadline - time.monotonic(), 0.1))
+        except subprocess.TimeoutExpired:
+            self.kill("the program closed its output but did not end")
         if self.writer is not None:
             try:
                 self.proc.stdin.close()
             except BrokenPipeError:
                 pass
             self.writer.join()
-        return self.proc.returncode, usage
+        return status
 
 
 class Case:
@@ -151,16 +150,18 @@ class Case:
         shutil.rmtree(self.top, ignore_errors=True)
 
     def file_name(self, variant):
-        return f"{self.args.prefix}{variant:02d}.txt" if variant < 10 else None
+        """The file of a variant from 0 to 9, whose text is its two digits."""
+        return f"{self.args.prefix}{variant:02d}.txt"
 
     def start(self, env=None, program=None, cwd=None, **popen):
         return Process([program or self.args.program], cwd or self.dir, env, **popen)
 
     def run(self, data, env=None, **popen):
+        """Runs the program with `data` on standard input: (exit status, stdout, stderr)."""
         proc = self.start(env, **popen)
         proc.send(data)
-        status, usage = proc.finish()
-        return status, proc.out, proc.err, usage
+        status = proc.finish()
+        return status, proc.out, proc.err
 
     def listing(self, folder=None):
         return sorted(os.listdir(folder or self.dir))
@@ -185,7 +186,7 @@ def reference(args, variant):
     if variant not in _references:
         case = Case(args, f"reference {variant}")
         try:
-            status, out, err, _ = case.run(f"{variant}\n".encode())
+            status, out, err = case.run(f"{variant}\n".encode())
             name = case.file_name(variant)
             if status != 0 or case.listing() != [name]:
                 sys.exit(f"reference run of variant {variant} failed: status {status}, "
@@ -223,14 +224,14 @@ def coprocessor_variable(args):
     present = ["y", "Y", "yes", "Y87"]
     for value in absent:
         def run(case, value=value):
-            status, out, _, _ = case.run(b"0\n", env={"87": value})
+            status, out, _ = case.run(b"0\n", env={"87": value})
             check(status == 255, f"exit status {status}, expected 255")
             check(out == NO_COPROCESSOR, f"standard output {out!r}: not the message alone")
             case.expect_only([])
         yield f"87={value!r}: message before any prompt, 255, no file", run
     for value in present:
         def run(case, value=value):
-            status, out, _, _ = case.run(b"0\n", env={"87": value})
+            status, out, _ = case.run(b"0\n", env={"87": value})
             check(out == PROMPT, f"standard output {out!r}")
             expect_variant_file(case, 0, status, out)
         yield f"87={value!r}: a normal run", run
@@ -248,7 +249,7 @@ def bad_variant(args):
     ]
     for data, number in rows:
         def run(case, data=data, number=number):
-            status, out, _, _ = case.run(data)
+            status, out, _ = case.run(data)
             case.expect_report(status, out, number)
             case.expect_only([])
         yield f"{data!r}: {number}, no file", run
@@ -332,7 +333,7 @@ def hostile_input(args):
                 check(grown < 4 * 1024, f"peak memory grew by {grown} KiB over {before} KiB "
                       f"while reading {len(head) >> 20} MiB")
                 proc.send(tail)
-            status, _ = proc.finish()
+            status = proc.finish()
             check(not proc.err, f"standard error: {proc.err[:2000]!r}")
             if expected == 106:
                 case.expect_report(status, proc.out, 106)
@@ -353,7 +354,7 @@ def interrupt_signal(args):
             proc.send(typed, close=False)
             proc.writer.join()
             os.kill(proc.pid, signal.SIGINT)
-            status, _ = proc.finish()
+            status = proc.finish()
             check(status == 255, f"exit status {status}, expected 255; output {proc.out!r}")
             check(proc.out == PROMPT + b"^C\r\n", f"standard output {proc.out!r}")
             case.expect_only([])
@@ -407,19 +408,24 @@ class Terminal:
     def type(self, keys):
         os.write(self.master, keys)
 
+    def kill(self, why):
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        os.close(self.master)
+        raise CaseFailed(f"{why}; terminal {self.out!r}")
+
     def finish(self):
+        """Reads the terminal until the program has ended; returns its exit status."""
         deadline = time.monotonic() + DEADLINE
         while self._read(0.2):
             if time.monotonic() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                raise CaseFailed(f"the program hung; terminal {self.out!r}")
+                self.kill("the program hung")
         while True:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid == self.pid:
                 break
             if time.monotonic() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                raise CaseFailed("the program did not end")
+                self.kill("the program did not end")
             time.sleep(0.01)
         os.close(self.master)
         return os.waitstatus_to_exitcode(status)
@@ -458,18 +464,11 @@ def terminal_line_editing(args):
         yield f"keys {keys!r}: variant {variant}", run
 
 
-def run_as_nobody():
-    """subprocess arguments that run the program as an unprivileged user, or a skip reason."""
-    if os.geteuid() != 0:
-        return None, "not root: the program cannot be run as another, unprivileged user"
-    return dict(user=65534, group=65534, extra_groups=[]), None
-
-
 def unprivileged(args):
     """As an unprivileged user: a folder it may not write, an old file it may not replace."""
-    as_nobody, reason = run_as_nobody()
-    if reason:
-        raise GroupSkipped(reason)
+    if os.geteuid() != 0:
+        raise GroupSkipped("not root: the program cannot be run as another, unprivileged user")
+    as_nobody = dict(user=65534, group=65534, extra_groups=[])
 
     def prepare(case):
         # The program is copied where the unprivileged user can run it.
@@ -482,7 +481,7 @@ def unprivileged(args):
 
     def folder_not_writable(case):
         program = prepare(case)
-        status, out, _, _ = case.run(b"0\n", program=program, **as_nobody)
+        status, out, _ = case.run(b"0\n", program=program, **as_nobody)
         case.expect_report(status, out, 5)
         case.expect_only([])
     yield "a folder the user may not write: 5, no file", folder_not_writable
@@ -495,7 +494,7 @@ def unprivileged(args):
             f.write(old)
         os.chmod(os.path.join(case.dir, name), 0o644)
         os.chmod(case.dir, 0o777)  # the folder is writable: only the file is refused
-        status, out, _, _ = case.run(b"0\n", program=program, **as_nobody)
+        status, out, _ = case.run(b"0\n", program=program, **as_nobody)
         case.expect_report(status, out, 5)
         case.expect_only([name])
         check(read_file(case, name) == old, "the old file was changed")
@@ -509,7 +508,7 @@ def folder_in_the_way(args):
         os.mkdir(os.path.join(case.dir, name))
         with open(os.path.join(case.dir, name, "inside.txt"), "wb") as f:
             f.write(b"kept\r\n")
-        status, out, _, _ = case.run(b"0\n")
+        status, out, _ = case.run(b"0\n")
         case.expect_report(status, out, 5)
         case.expect_only([name])
         case.expect_only(["inside.txt"], os.path.join(case.dir, name))
@@ -520,7 +519,7 @@ def folder_in_the_way(args):
         name = case.file_name(0)
         os.mkdir(os.path.join(case.top, "elsewhere"))
         os.symlink("../elsewhere", os.path.join(case.dir, name))
-        status, out, _, _ = case.run(b"0\n")
+        status, out, _ = case.run(b"0\n")
         case.expect_report(status, out, 5)
         case.expect_only([name])
         case.expect_only([], os.path.join(case.top, "elsewhere"))
@@ -532,7 +531,7 @@ def path_not_found(args):
     def dangling_link(case):
         name = case.file_name(0)
         os.symlink("missing/" + name, os.path.join(case.dir, name))
-        status, out, _, _ = case.run(b"0\n")
+        status, out, _ = case.run(b"0\n")
         case.expect_report(status, out, 3)
         case.expect_only([name])
         check(os.readlink(os.path.join(case.dir, name)) == "missing/" + name, "link changed")
@@ -543,7 +542,7 @@ def path_not_found(args):
         with open(os.path.join(case.dir, "plain"), "wb") as f:
             f.write(b"plain")
         os.symlink("plain/" + name, os.path.join(case.dir, name))
-        status, out, _, _ = case.run(b"0\n")
+        status, out, _ = case.run(b"0\n")
         case.expect_report(status, out, 3)
         case.expect_only(["plain", name])
         check(read_file(case, "plain") == b"plain", "the plain file changed")
@@ -554,7 +553,7 @@ def path_not_found(args):
         proc.wait_for_output(PROMPT)
         os.rmdir(case.dir)
         proc.send(b"0\n")
-        status, _ = proc.finish()
+        status = proc.finish()
         case.expect_report(status, proc.out, 3)
         check(os.listdir(case.top) == [], f"left {os.listdir(case.top)}")
     yield "the current folder removed while the program waits: 3", folder_removed
@@ -574,7 +573,7 @@ def too_many_open_files(args):
             limit = lowest_free_descriptor(proc.pid) + spare
             resource.prlimit(proc.pid, resource.RLIMIT_NOFILE, (limit, limit))
             proc.send(b"0\n")
-            status, _ = proc.finish()
+            status = proc.finish()
             if number:
                 case.expect_report(status, proc.out, number)
                 case.expect_only([])
@@ -589,7 +588,7 @@ def disk_full(args):
     def run(case):
         name = case.file_name(0)
         os.symlink("/dev/full", os.path.join(case.dir, name))
-        status, out, _, _ = case.run(b"0\n")
+        status, out, _ = case.run(b"0\n")
         case.expect_report(status, out, 101)
         case.expect_only([name])
         check(os.readlink(os.path.join(case.dir, name)) == "/dev/full", "the link changed")
@@ -620,7 +619,7 @@ def file_size_limit(args):
             name = case.file_name(0)
             with open(os.path.join(case.dir, name), "wb") as f:
                 f.write(b"Z" * (2 * size))
-            status, out, _, _ = case.run(b"0\n", preexec_fn=no_xfsz(limit), restore_signals=False)
+            status, out, _ = case.run(b"0\n", preexec_fn=no_xfsz(limit), restore_signals=False)
             if limit < size:
                 case.expect_report(status, out, 101)
             else:
@@ -646,7 +645,7 @@ def generator_fault(args):
             name = case.file_name(0)
             with open(os.path.join(case.dir, name), "wb") as f:
                 f.write(b"an old file\r\n" * 20)
-            status, out, err, _ = case.run(b"0\n", env={"LAB_FAULT": fault})
+            status, out, err = case.run(b"0\n", env={"LAB_FAULT": fault})
             check(not err, f"standard error {err!r}")
             case.expect_only([name])
             if number:
@@ -705,7 +704,7 @@ def fifo_in_the_way(args):
         os.mkfifo(os.path.join(case.dir, name))
         proc = case.start()
         proc.send(b"0\n")
-        status, _ = proc.finish(timeout=10)
+        status = proc.finish(timeout=10)
         case.expect_report(status, proc.out, 5)
         case.expect_only([name])
     yield "a named pipe without a reader: 5, the pipe kept", run
@@ -717,7 +716,7 @@ def overflow_empties_old_file(args):
         name = f"{args.prefix}65.txt"
         with open(os.path.join(case.dir, name), "wb") as f:
             f.write(b"an old file\r\n" * 20)
-        status, out, _, _ = case.run(b"65535\n")
+        status, out, _ = case.run(b"65535\n")
         case.expect_report(status, out, 215)
         case.expect_only([name])
         check(read_file(case, name) == b"", "the old file was not emptied")
