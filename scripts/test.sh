@@ -10,6 +10,9 @@ command -v faketime >/dev/null || need+=(faketime)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# labgen only: the three programs need nothing beyond the C++ standard library.
+[ -f /usr/include/boost/math/distributions/students_t.hpp ] || need+=(libboost-math-dev)
+[ -f /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
