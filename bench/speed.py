@@ -70,6 +70,22 @@ def main():
         serial = serial_seconds(args.build, draws)
         print(f"{name:10} {variant:7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f} "
               f"{draws:12} {serial:9.3f} {wall / serial:7.3f}")
+    # labgen writing every variant of lab1 for the year in one pass: about the cost of 65535.
+    labgen = os.path.abspath(os.path.join(args.build, "labgen/labgen"))
+    if os.path.exists(labgen):
+        draws = int(subprocess.run([os.path.join(args.build, "bench/count_draws"), "lab1",
+                                    "65535", args.year],
+                                   check=True, capture_output=True, text=True).stdout)
+        with tempfile.TemporaryDirectory() as scratch:
+            rc, wall, cpu, peak_kib, err = run_timed(
+                [labgen, "lab1", "--year", args.year, "--full-names", "-o", scratch,
+                 "0-65535"], "", scratch, env)
+        if rc != 0:
+            print(f"{'labgen':10} exit status {rc}: {err.strip()}")
+        else:
+            serial = serial_seconds(args.build, draws)
+            print(f"{'labgen':10} {'all':>7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f} "
+                  f"{draws:12} {serial:9.3f} {wall / serial:7.3f}   (lab1, 65,536 files)")
     return 0
 
 
