@@ -42,7 +42,9 @@ std::array<std::uint8_t, 6> Float48::bytes() const {
   const std::uint64_t fraction = (bits >> 13) & ((std::uint64_t{1} << 39) - 1);
   const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
   out[0] = static_cast<std::uint8_t>(exponent + 129);
-  for (int i = 0; i < 5; ++i) out[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  for (std::size_t i = 0; i < 5; ++i) {
+    out[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  }
   out[5] = static_cast<std::uint8_t>((out[5] & 0x7F) | ((bits >> 63) << 7));
   return out;
 }

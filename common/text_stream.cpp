@@ -56,14 +56,17 @@ void TextStream::create_for_writing(std::string_view name) {
   if (is_open()) close_stream();
   name_ = std::string(name.substr(0, kMaxName));
   if (pending_io_error() != 0) return;
+  // Opened without blocking, so that a named pipe with no reader under the name fails at once
+  // instead of waiting for one; the writes then block as usual.
   int fd;
   do {
-    fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     set_io_error(failure_of_errno(errno));
     return;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat info {};
   device_ = ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
   fd_ = fd;
