@@ -46,19 +46,16 @@ bool spin_until(Done done) {
 
 }  // namespace
 
-AttemptRunner::AttemptRunner(int threads) : participants_(threads < 1 ? 1 : threads) {
-  for (int worker = 1; worker < threads; ++worker) {
-    workers_.emplace_back([this, worker] { worker_main(worker); });
+AttemptRunner::AttemptRunner(int threads) {
+  for (int thread = 1; thread < threads; ++thread) {
+    workers_.emplace_back([this, thread] { worker_main(thread); });
   }
 }
 
 AttemptRunner::~AttemptRunner() {
   stopping_.store(true);
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-  }
+  { const std::lock_guard<std::mutex> lock(mutex_); }
   wake_.notify_all();
-  parked_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -74,18 +71,14 @@ void AttemptRunner::set_shared_threads(int threads) {
   runner = std::make_unique<AttemptRunner>(threads < 1 ? 1 : threads);
 }
 
-void AttemptRunner::worker_main(int worker) {
+void AttemptRunner::worker_main(int thread) {
   settle_floating_point();  // each thread has its own floating-point control and flags
-  std::uint64_t last = 0;   // the last search this worker joined or saw closed
+  std::uint64_t last = 0;   // the id of the last search this worker joined
   const auto ready = [&] {
     const std::uint64_t open = open_.load();
-    return stopping_.load() || (open != 0 && open != last) || worker >= participants_.load();
+    return stopping_.load() || (open != 0 && open != last);
   };
   for (;;) {
-    if (worker >= participants_.load()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      parked_.wait(lock, [&] { return stopping_.load() || worker < participants_.load(); });
-    }
     if (!spin_until(ready)) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleepers_.fetch_add(1);
@@ -93,59 +86,31 @@ void AttemptRunner::worker_main(int worker) {
       sleepers_.fetch_sub(1);
     }
     if (stopping_.load()) return;
-    if (worker >= participants_.load()) continue;
-    // Announce presence first, then check that the search is still open: the caller closes
-    // it and then waits for inside_ to drain, so a worker never touches a finished search.
-    inside_.fetch_add(1);
-    const std::uint64_t open = open_.load();
-    if (open != 0) {
-      last = open;
-      const Job job = job_;
-      job.work(job.context, worker);
-    }
-    if (inside_.fetch_sub(1) == 1 && caller_waiting_.load()) {
+    // The shared pointer keeps the search alive for as long as this worker is in it, also
+    // when the caller has finished it and gone on.
+    std::shared_ptr<attempt_runner_detail::SearchBase> search;
+    {
       const std::lock_guard<std::mutex> lock(mutex_);
-      done_.notify_one();
+      search = current_;
     }
+    if (search == nullptr || search->id() == last) continue;
+    last = search->id();
+    search->work(thread);
   }
 }
 
-void AttemptRunner::dispatch(Job job) {
-  job_ = job;
-  open_.store(++searches_);
-  if (sleepers_.load() > 0) {
-    { const std::lock_guard<std::mutex> lock(mutex_); }
-    wake_.notify_all();
+void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    current_ = search;
+    open_.store(search->id());
   }
-  job.work(job.context, 0);  // returns once every attempt up to the ending one is taken
+  if (sleepers_.load() > 0) wake_.notify_all();
+  search->work(0);
+  search->finish();
+  const std::lock_guard<std::mutex> lock(mutex_);
   open_.store(0);
-  const std::uint64_t closed = __builtin_ia32_rdtsc();
-  if (!spin_until([&] { return inside_.load() == 0; })) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    caller_waiting_.store(true);
-    done_.wait(lock, [&] { return inside_.load() == 0; });
-    caller_waiting_.store(false);
-  }
-  adapt_participants(__builtin_ia32_rdtsc() - closed);
-}
-
-// Once the caller has taken its last attempt, the workers still inside need at most about one
-// attempt more. A much longer wait means a worker lost its processor in mid-attempt, as happens
-// when the machine has more runnable threads than processors; then one worker fewer takes
-// part. After a long stretch of quick searches one more is let in again, up to all of them.
-void AttemptRunner::adapt_participants(std::uint64_t tail_ticks) {
-  constexpr std::uint64_t kSlowTail = 300000;  // about 0.1 ms at 3 GHz
-  constexpr int kQuickSearchesToGrow = 256;
-  const int participants = participants_.load();
-  if (tail_ticks > kSlowTail) {
-    quick_searches_ = 0;
-    if (participants > 2) participants_.store(participants - 1);
-  } else if (++quick_searches_ >= kQuickSearchesToGrow && participants < threads()) {
-    quick_searches_ = 0;
-    participants_.store(participants + 1);
-    { const std::lock_guard<std::mutex> lock(mutex_); }
-    parked_.notify_all();
-  }
+  current_.reset();
 }
 
 }  // namespace lab

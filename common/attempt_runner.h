@@ -7,17 +7,21 @@
 // then throws on the calling thread. Attempts beyond that index may have run as well; their
 // results and their failures are discarded, since the plain order never reaches them.
 //
-// Workers wait for the next search spinning for at most 0.2 ms, which bridges the serial work
-// between the searches of one run, and then sleep on a condition variable, so an idle runner
-// burns no processor time. On a machine busy with other work the runner lets fewer workers take
-// part, since one that loses its processor in mid-attempt holds its search up. With one thread
-// the caller runs the attempts in order by itself.
+// An attempt is a pure function of its index, so the caller does not wait for a worker that
+// lost its processor in mid-attempt (on a busy or virtual machine that can take milliseconds):
+// it evaluates that attempt itself and goes on. The search lives on, shared, until the late
+// worker is done with it; the attempt is therefore copied into it and must own what it reads.
+//
+// Workers wait for the next search spinning for at most about 0.2 ms, which bridges the serial
+// work between the searches of one run, and then sleep on a condition variable, so an idle
+// runner burns no processor time. With one thread the caller runs the attempts in order.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,6 +30,125 @@
 #include "common/failure.h"
 
 namespace lab {
+
+namespace attempt_runner_detail {
+
+inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+// How long the caller waits for a worker's attempt before it evaluates that attempt itself.
+// An attempt of the programs' loops takes about a microsecond.
+inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us at 3 GHz
+
+// One search of the runner, shared by the caller and the workers that join it.
+class SearchBase {
+ public:
+  explicit SearchBase(std::uint64_t id) : id_(id) {}
+  virtual ~SearchBase() = default;
+  std::uint64_t id() const { return id_; }
+  // Takes attempts until none below the ending index is left to take.
+  virtual void work(int thread) = 0;
+  // The caller's part after work(): every attempt below the ending index is done, by its
+  // worker or, if that worker is slow, by the caller.
+  virtual void finish() = 0;
+
+ private:
+  std::uint64_t id_;
+};
+
+template <class Result, class Attempt>
+class Search final : public SearchBase {
+ public:
+  Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first)
+      : SearchBase(id), attempt_(attempt), slots_(static_cast<std::size_t>(threads)) {
+    next_.store(first);
+  }
+
+  void work(int thread) override {
+    Slot& slot = slots_[static_cast<std::size_t>(thread)];
+    for (;;) {
+      // The index is shown in the slot before it is taken, so that a taken attempt is always
+      // in its taker's slot until it is done (a shown index that another thread took instead
+      // costs at most one attempt evaluated twice).
+      std::uint64_t index = next_.load();
+      for (;;) {
+        slot.index.store(index);
+        if (next_.compare_exchange_weak(index, index + 1)) break;
+      }
+      const bool ended = index < end_.load() && evaluate(index, slot.result);
+      slot.index.store(kNone);
+      if (ended || index >= end_.load()) return;
+    }
+  }
+
+  void finish() override {
+    for (std::size_t thread = 1; thread < slots_.size(); ++thread) {
+      const std::uint64_t deadline = __builtin_ia32_rdtsc() + kBackupTicks;
+      for (;;) {
+        const std::uint64_t index = slots_[thread].index.load();
+        if (index == kNone || index >= end_.load()) break;
+        if (__builtin_ia32_rdtsc() >= deadline) {
+          evaluate(index, slots_[0].result);
+          break;
+        }
+        __builtin_ia32_pause();
+      }
+    }
+  }
+
+  // The ending index with its result; throws its failure.
+  std::uint64_t outcome(Result& result) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) throw failure_;
+    result = result_;
+    return end_.load();
+  }
+
+ private:
+  struct alignas(64) Slot {
+    std::atomic<std::uint64_t> index{kNone};
+    Result result{};
+  };
+
+  // Runs attempt `index`; true when it ends the loop (accepted or failed).
+  bool evaluate(std::uint64_t index, Result& out) {
+    try {
+      const bool accepted = attempt_(index, out);
+      check_fp();
+      if (!accepted) return false;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (claim(index)) {
+        result_ = out;
+        failed_ = false;
+      }
+    } catch (const RunFailure& failure) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (claim(index)) {
+        failed_ = true;
+        failure_ = failure;
+      }
+    }
+    return true;
+  }
+
+  // Records that `index` ends the loop, unless a smaller index already does.
+  bool claim(std::uint64_t index) {
+    std::uint64_t seen = end_.load();
+    while (index < seen && !end_.compare_exchange_weak(seen, index)) {
+    }
+    return index < seen;
+  }
+
+  const Attempt attempt_;
+  std::vector<Slot> slots_;
+  alignas(64) std::atomic<std::uint64_t> next_{0};
+  alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
+  alignas(64) std::mutex mutex_;
+  Result result_{};
+  bool failed_ = false;
+  RunFailure failure_{};
+};
+
+}  // namespace attempt_runner_detail
 
 class AttemptRunner {
  public:
@@ -47,118 +170,31 @@ class AttemptRunner {
   // by a test of the floating-point faults, on the thread that ran it. The first
   // `serial_prefix` attempts run on the caller alone, for loops that mostly end at once.
   template <class Result, class Attempt>
-  std::uint64_t run(Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0);
+  std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0) {
+    for (std::uint64_t index = 0; workers_.empty() || index < serial_prefix; ++index) {
+      const bool accepted = attempt(index, result);
+      check_fp();
+      if (accepted) return index;
+    }
+    const auto search = std::make_shared<attempt_runner_detail::Search<Result, Attempt>>(
+        ++searches_, attempt, threads(), serial_prefix);
+    dispatch(search);
+    return search->outcome(result);
+  }
 
  private:
-  struct Job {
-    void (*work)(void* context, int worker);
-    void* context;
-  };
-
-  void worker_main(int worker);
-  // Runs job on the caller and on whichever workers join it while it is open; returns when
-  // the caller's part is done and no worker is inside the job any more. A worker that is
-  // asleep or slow to start does not hold the search up: it simply does not join.
-  void dispatch(Job job);
-  void adapt_participants(std::uint64_t tail_ticks);
+  void worker_main(int thread);
+  // Opens the search to the workers, takes part in it and finishes it on the caller.
+  void dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search);
 
   std::vector<std::thread> workers_;
-  Job job_{};  // written only while no search is open and no worker is inside one
-  std::atomic<std::uint64_t> open_{0};   // the number of the search open for joining, 0: none
   std::uint64_t searches_ = 0;
-  std::atomic<int> inside_{0};           // workers inside the open or the last search
+  std::shared_ptr<attempt_runner_detail::SearchBase> current_;  // guarded by mutex_
+  std::atomic<std::uint64_t> open_{0};  // the id of the search open for joining, 0: none
   std::atomic<int> sleepers_{0};
-  std::atomic<bool> caller_waiting_{false};
   std::atomic<bool> stopping_{false};
-  std::atomic<int> participants_;  // threads that take part, the caller included
-  int quick_searches_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable done_;
-  std::condition_variable parked_;  // workers beyond participants_ wait here
 };
-
-namespace attempt_runner_detail {
-
-inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-
-// Attempts are taken kChunk at a time, so that threads meet less often on the shared counter.
-inline constexpr std::uint64_t kChunk = 2;
-
-// One result slot per thread, each on cache lines of its own.
-template <class Result>
-struct alignas(64) Slot {
-  Result result;
-};
-
-template <class Result, class Attempt>
-struct Search {
-  Attempt* attempt;
-  std::vector<Slot<Result>> scratch;  // one per thread
-  alignas(64) std::atomic<std::uint64_t> next{0};
-  alignas(64) std::atomic<std::uint64_t> end{kNone};  // least ending index found so far
-  alignas(64) std::mutex mutex;
-  Result* result;
-  bool failed = false;
-  RunFailure failure{};
-
-  // Records that `index` ends the loop, unless a smaller index already does.
-  bool claim(std::uint64_t index) {
-    std::uint64_t seen = end.load();
-    while (index < seen && !end.compare_exchange_weak(seen, index)) {
-    }
-    return index < seen;
-  }
-
-  static void work(void* context, int worker) {
-    auto& search = *static_cast<Search*>(context);
-    Result& out = search.scratch[static_cast<std::size_t>(worker)].result;
-    std::uint64_t index = 0;
-    std::uint64_t chunk_end = 0;
-    for (;; ++index) {
-      if (index == chunk_end) {
-        index = search.next.fetch_add(kChunk);
-        chunk_end = index + kChunk;
-      }
-      if (index >= search.end.load(std::memory_order_relaxed)) return;
-      try {
-        const bool accepted = (*search.attempt)(index, out);
-        check_fp();
-        if (!accepted) continue;
-        const std::lock_guard<std::mutex> lock(search.mutex);
-        if (search.claim(index)) {
-          *search.result = out;
-          search.failed = false;
-        }
-      } catch (const RunFailure& failure) {
-        const std::lock_guard<std::mutex> lock(search.mutex);
-        if (search.claim(index)) {
-          search.failed = true;
-          search.failure = failure;
-        }
-      }
-      return;
-    }
-  }
-};
-
-}  // namespace attempt_runner_detail
-
-template <class Result, class Attempt>
-std::uint64_t AttemptRunner::run(Attempt& attempt, Result& result, std::uint64_t serial_prefix) {
-  for (std::uint64_t index = 0; workers_.empty() || index < serial_prefix; ++index) {
-    const bool accepted = attempt(index, result);
-    check_fp();
-    if (accepted) return index;
-  }
-  attempt_runner_detail::Search<Result, Attempt> search;
-  search.next.store(serial_prefix);
-  search.attempt = &attempt;
-  search.scratch.resize(static_cast<std::size_t>(threads()));
-  search.result = &result;
-  dispatch(Job{&attempt_runner_detail::Search<Result, Attempt>::work, &search});
-  if (search.failed) throw search.failure;
-  return search.end.load();
-}
 
 }  // namespace lab

@@ -171,8 +171,10 @@ CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
                                const ColumnStatistics& from_statistics, TargetBand band,
                                Accept accept, std::uint64_t serial_prefix,
                                std::uint64_t& attempts) {
+  // The attempt owns copies of what it reads: a worker may finish it after this call is over.
   const std::uint32_t start = source.state();
-  const auto attempt = [&](std::uint64_t index, CorrelatedColumn& out) {
+  const auto attempt = [start, from, from_statistics, band, accept](std::uint64_t index,
+                                                                    CorrelatedColumn& out) {
     out = build_correlated_column(RandomSource::advance(start, kAttemptDraws * index), from,
                                   from_statistics, band);
     return accept(out);
@@ -227,7 +229,7 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
 
   const CorrelatedColumn z = attempt_until(
       source, y.values, y.statistics, kZBand,
-      [&](const CorrelatedColumn& candidate) {
+      [x, x_statistics](const CorrelatedColumn& candidate) {
         return z_in_band(candidate.correlation) &&
                z_independent_enough(
                    sample_correlation(x, x_statistics, candidate.values, candidate.statistics));
