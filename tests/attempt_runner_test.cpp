@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "common/random_source.h"
@@ -90,6 +94,47 @@ TEST(AttemptRunner, SerialPrefixRunsOnTheCaller) {
     EXPECT_EQ(runner.run(attempt, result, 2), accept_at);
     EXPECT_EQ(result.index, accept_at);
     EXPECT_EQ(on_caller_early, static_cast<int>(std::min<std::uint64_t>(accept_at + 1, 2)));
+  }
+}
+
+// A worker that loses its processor in mid-attempt must not hold the search up: the caller
+// evaluates that attempt itself. Here attempt 5 blocks on every thread but the caller until
+// the search has returned; if the caller waited for it, run() would never return.
+TEST(AttemptRunner, LateWorkerDoesNotHoldTheSearch) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool worker_blocked = false;
+    bool worker_done = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  const auto caller = std::this_thread::get_id();
+  AttemptRunner runner(4);
+  for (int round = 0; round < 20; ++round) {
+    gate->open = false;
+    gate->worker_blocked = gate->worker_done = false;
+    const auto attempt = [gate, caller](std::uint64_t index, Outcome& out) {
+      out = Outcome{index, 0};
+      if (index == 5 && std::this_thread::get_id() != caller) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->worker_blocked = true;
+        gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
+        gate->worker_done = true;
+        gate->changed.notify_all();
+      }
+      return index == 40;
+    };
+    Outcome result;
+    EXPECT_EQ(runner.run(attempt, result), 40u);
+    EXPECT_EQ(result.index, 40u);
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    if (gate->worker_blocked) {
+      EXPECT_FALSE(gate->worker_done);
+    }
+    gate->open = true;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return !gate->worker_blocked || gate->worker_done; });
   }
 }
 
