@@ -59,24 +59,33 @@ template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
   Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first)
-      : SearchBase(id), attempt_(attempt), slots_(static_cast<std::size_t>(threads)) {
-    next_.store(first);
-  }
+      : SearchBase(id), attempt_(attempt), first_(first), slots_(static_cast<std::size_t>(threads)) {}
 
+  // Attempts are taken kChunk at a time, in chunks aligned to kChunk from the first index, so
+  // that the threads meet less often on the shared counter.
   void work(int thread) override {
     Slot& slot = slots_[static_cast<std::size_t>(thread)];
     for (;;) {
-      // The index is shown in the slot before it is taken, so that a taken attempt is always
-      // in its taker's slot until it is done (a shown index that another thread took instead
-      // costs at most one attempt evaluated twice).
-      std::uint64_t index = next_.load();
+      // A chunk is shown in the slot before it is taken, so that every taken attempt not yet
+      // done is accounted for: the slot's index and the rest of its chunk (a shown chunk that
+      // another thread took instead costs at most one chunk evaluated twice).
+      std::uint64_t chunk = next_chunk_.load();
       for (;;) {
-        slot.index.store(index);
-        if (next_.compare_exchange_weak(index, index + 1)) break;
+        slot.index.store(first_ + chunk * kChunk);
+        if (next_chunk_.compare_exchange_weak(chunk, chunk + 1)) break;
       }
-      const bool ended = index < end_.load() && evaluate(index, slot.result);
-      slot.index.store(kNone);
-      if (ended || index >= end_.load()) return;
+      for (std::uint64_t index = first_ + chunk * kChunk; index < first_ + (chunk + 1) * kChunk;
+           ++index) {
+        if (index >= end_.load()) {
+          slot.index.store(kNone);
+          return;
+        }
+        slot.index.store(index);
+        if (evaluate(index, slot.result)) {
+          slot.index.store(kNone);
+          return;
+        }
+      }
     }
   }
 
@@ -87,7 +96,11 @@ class Search final : public SearchBase {
         const std::uint64_t index = slots_[thread].index.load();
         if (index == kNone || index >= end_.load()) break;
         if (__builtin_ia32_rdtsc() >= deadline) {
-          evaluate(index, slots_[0].result);
+          // The late worker's attempt and the rest of its chunk, up to the ending index.
+          const std::uint64_t chunk_end = first_ + ((index - first_) / kChunk + 1) * kChunk;
+          for (std::uint64_t i = index; i < chunk_end && i < end_.load(); ++i) {
+            if (evaluate(i, slots_[0].result)) break;
+          }
           break;
         }
         __builtin_ia32_pause();
@@ -138,9 +151,12 @@ class Search final : public SearchBase {
     return index < seen;
   }
 
+  static constexpr std::uint64_t kChunk = 4;
+
   const Attempt attempt_;
+  const std::uint64_t first_;
   std::vector<Slot> slots_;
-  alignas(64) std::atomic<std::uint64_t> next_{0};
+  alignas(64) std::atomic<std::uint64_t> next_chunk_{0};
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
   alignas(64) std::mutex mutex_;
   Result result_{};
