@@ -26,27 +26,29 @@ std::unique_ptr<AttemptRunner>& shared_runner() {
 // costs tens of microseconds or more, far more than the serial stretch between two searches of
 // one run, so workers bridge that stretch spinning; once a run has no more searches for them
 // they sleep within this bound and burn nothing. The bound is counted in time-stamp counter
-// ticks (0.2 ms at 3 GHz), not read from the clock, which a preloaded time library may slow.
-constexpr std::uint64_t kSpinTicks = 600000;
+// ticks (0.05 ms at 3 GHz), not read from the clock, which a preloaded time library may slow.
+constexpr std::uint64_t kSpinTicks = 150000;
 
 // Spins until done() or kSpinTicks have passed; returns done(). Between rounds it yields the
 // processor, so that on a busy machine a spinning thread gives way to one with work.
 template <class Done>
 bool spin_until(Done done) {
   const std::uint64_t limit = __builtin_ia32_rdtsc() + kSpinTicks;
+  unsigned rounds = 0;
   for (;;) {
     for (int i = 0; i < 16; ++i) {
       if (done()) return true;
       __builtin_ia32_pause();
     }
     if (__builtin_ia32_rdtsc() >= limit) return done();
-    sched_yield();
+    if ((++rounds & 15) == 0) sched_yield();
   }
 }
 
 }  // namespace
 
-AttemptRunner::AttemptRunner(int threads) {
+AttemptRunner::AttemptRunner(int threads)
+    : mailboxes_(static_cast<std::size_t>(threads < 1 ? 1 : threads)) {
   for (int thread = 1; thread < threads; ++thread) {
     workers_.emplace_back([this, thread] { worker_main(thread); });
   }
@@ -88,10 +90,11 @@ void AttemptRunner::worker_main(int thread) {
     if (stopping_.load()) return;
     // The shared pointer keeps the search alive for as long as this worker is in it, also
     // when the caller has finished it and gone on.
+    Mailbox& mailbox = mailboxes_[static_cast<std::size_t>(thread)];
     std::shared_ptr<attempt_runner_detail::SearchBase> search;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      search = current_;
+      const std::lock_guard<std::mutex> lock(mailbox.mutex);
+      search = mailbox.search;
     }
     if (search == nullptr || search->id() == last) continue;
     last = search->id();
@@ -100,17 +103,18 @@ void AttemptRunner::worker_main(int thread) {
 }
 
 void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search) {
+  for (std::size_t thread = 1; thread < mailboxes_.size(); ++thread) {
+    const std::lock_guard<std::mutex> lock(mailboxes_[thread].mutex);
+    mailboxes_[thread].search = search;
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    current_ = search;
     open_.store(search->id());
   }
   if (sleepers_.load() > 0) wake_.notify_all();
   search->work(0);
   search->finish();
-  const std::lock_guard<std::mutex> lock(mutex_);
   open_.store(0);
-  current_.reset();
 }
 
 }  // namespace lab

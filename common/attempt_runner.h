@@ -12,7 +12,7 @@
 // it evaluates that attempt itself and goes on. The search lives on, shared, until the late
 // worker is done with it; the attempt is therefore copied into it and must own what it reads.
 //
-// Workers wait for the next search spinning for at most about 0.2 ms, which bridges the serial
+// Workers wait for the next search spinning for at most about 0.05 ms, which bridges the serial
 // work between the searches of one run, and then sleep on a condition variable, so an idle
 // runner burns no processor time. With one thread the caller runs the attempts in order.
 #pragma once
@@ -203,9 +203,16 @@ class AttemptRunner {
   // Opens the search to the workers, takes part in it and finishes it on the caller.
   void dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search);
 
+  // Each worker finds the open search in a mailbox of its own, so that joining a search does
+  // not make the workers queue on one lock.
+  struct alignas(64) Mailbox {
+    std::mutex mutex;
+    std::shared_ptr<attempt_runner_detail::SearchBase> search;
+  };
+
   std::vector<std::thread> workers_;
+  std::vector<Mailbox> mailboxes_;  // index 0 unused: the caller
   std::uint64_t searches_ = 0;
-  std::shared_ptr<attempt_runner_detail::SearchBase> current_;  // guarded by mutex_
   std::atomic<std::uint64_t> open_{0};  // the id of the search open for joining, 0: none
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
