@@ -48,7 +48,8 @@ bool spin_until(Done done) {
 }  // namespace
 
 AttemptRunner::AttemptRunner(int threads)
-    : mailboxes_(static_cast<std::size_t>(threads < 1 ? 1 : threads)) {
+    : mailboxes_(static_cast<std::size_t>(threads < 1 ? 1 : threads)),
+      participants_(threads < 1 ? 1 : threads) {
   for (int thread = 1; thread < threads; ++thread) {
     workers_.emplace_back([this, thread] { worker_main(thread); });
   }
@@ -58,6 +59,7 @@ AttemptRunner::~AttemptRunner() {
   stopping_.store(true);
   { const std::lock_guard<std::mutex> lock(mutex_); }
   wake_.notify_all();
+  parked_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -78,9 +80,13 @@ void AttemptRunner::worker_main(int thread) {
   std::uint64_t last = 0;   // the id of the last search this worker joined
   const auto ready = [&] {
     const std::uint64_t open = open_.load();
-    return stopping_.load() || (open != 0 && open != last);
+    return stopping_.load() || (open != 0 && open != last) || thread >= participants_.load();
   };
   for (;;) {
+    if (thread >= participants_.load()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      parked_.wait(lock, [&] { return stopping_.load() || thread < participants_.load(); });
+    }
     if (!spin_until(ready)) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleepers_.fetch_add(1);
@@ -88,6 +94,7 @@ void AttemptRunner::worker_main(int thread) {
       sleepers_.fetch_sub(1);
     }
     if (stopping_.load()) return;
+    if (thread >= participants_.load()) continue;
     // The shared pointer keeps the search alive for as long as this worker is in it, also
     // when the caller has finished it and gone on.
     Mailbox& mailbox = mailboxes_[static_cast<std::size_t>(thread)];
@@ -113,8 +120,26 @@ void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::Search
   }
   if (sleepers_.load() > 0) wake_.notify_all();
   search->work(0);
-  search->finish();
+  const bool late = search->finish();
   open_.store(0);
+  adapt_participants(late);
+}
+
+// A search that had to take over a late worker's attempt lets one worker fewer take part in the
+// next (never fewer than two threads); a long stretch of searches without one lets one more in
+// again, up to all of them.
+void AttemptRunner::adapt_participants(bool late) {
+  constexpr int kQuickSearchesToGrow = 256;
+  const int participants = participants_.load();
+  if (late) {
+    quick_searches_ = 0;
+    if (participants > 2) participants_.store(participants - 1);
+  } else if (++quick_searches_ >= kQuickSearchesToGrow && participants < threads()) {
+    quick_searches_ = 0;
+    participants_.store(participants + 1);
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    parked_.notify_all();
+  }
 }
 
 }  // namespace lab

@@ -14,7 +14,10 @@
 //
 // Workers wait for the next search spinning for at most about 0.05 ms, which bridges the serial
 // work between the searches of one run, and then sleep on a condition variable, so an idle
-// runner burns no processor time. With one thread the caller runs the attempts in order.
+// runner burns no processor time. When workers keep losing their processors (a machine busy
+// with other work, or a virtual one given less time than it has processors), fewer of them take
+// part, so that the rest sleep instead of spinning. With one thread the caller runs the
+// attempts in order.
 #pragma once
 
 #include <atomic>
@@ -48,8 +51,8 @@ class SearchBase {
   // Takes attempts until none below the ending index is left to take.
   virtual void work(int thread) = 0;
   // The caller's part after work(): every attempt below the ending index is done, by its
-  // worker or, if that worker is slow, by the caller.
-  virtual void finish() = 0;
+  // worker or, if that worker is slow, by the caller. True when a worker was that slow.
+  virtual bool finish() = 0;
 
  private:
   std::uint64_t id_;
@@ -89,7 +92,8 @@ class Search final : public SearchBase {
     }
   }
 
-  void finish() override {
+  bool finish() override {
+    bool late = false;
     for (std::size_t thread = 1; thread < slots_.size(); ++thread) {
       const std::uint64_t deadline = __builtin_ia32_rdtsc() + kBackupTicks;
       for (;;) {
@@ -101,11 +105,13 @@ class Search final : public SearchBase {
           for (std::uint64_t i = index; i < chunk_end && i < end_.load(); ++i) {
             if (evaluate(i, slots_[0].result)) break;
           }
+          late = true;
           break;
         }
         __builtin_ia32_pause();
       }
     }
+    return late;
   }
 
   // The ending index with its result; throws its failure.
@@ -202,6 +208,7 @@ class AttemptRunner {
   void worker_main(int thread);
   // Opens the search to the workers, takes part in it and finishes it on the caller.
   void dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search);
+  void adapt_participants(bool late);
 
   // Each worker finds the open search in a mailbox of its own, so that joining a search does
   // not make the workers queue on one lock.
@@ -216,8 +223,11 @@ class AttemptRunner {
   std::atomic<std::uint64_t> open_{0};  // the id of the search open for joining, 0: none
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
+  std::atomic<int> participants_;  // threads that take part, the caller included
+  int quick_searches_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable parked_;  // workers beyond participants_ wait here
 };
 
 }  // namespace lab
