@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "common/checks.h"
 #include "common/run_frame.h"
@@ -16,24 +21,84 @@ void stop_if_interrupted() {
   if (g_interrupted != nullptr && g_interrupted()) throw Interrupted{};
 }
 
-// Holds the floating-point environment of the generators while the sink runs: whatever flags
-// the sink's arithmetic raises are dropped again, so that the fault test after the next
-// generator call sees only that call's faults.
-class FloatingPointHold {
+// Runs the sink on a thread of its own, in the order of the outcomes, so that writing files and
+// key records overlaps the generator calls instead of holding them up. A bounded queue lets
+// the generator run ahead by kDepth outcomes; when it is full the generator waits (sleeping).
+// The sink's own floating-point flags stay on its thread. An exception of the sink stops the
+// pass at the next outcome and reaches the caller of generate_class.
+class SinkThread {
  public:
-  FloatingPointHold() { std::feholdexcept(&saved_); }
-  ~FloatingPointHold() { std::fesetenv(&saved_); }
-  FloatingPointHold(const FloatingPointHold&) = delete;
-  FloatingPointHold& operator=(const FloatingPointHold&) = delete;
+  explicit SinkThread(const OutcomeSink& sink) : sink_(sink), thread_([this] { run(); }) {}
+  SinkThread(const SinkThread&) = delete;
+  SinkThread& operator=(const SinkThread&) = delete;
+  // Stops the sink: on an exception of the pass, the outcomes still queued are dropped.
+  ~SinkThread() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+      queue_.clear();
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void push(VariantOutcome outcome) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kDepth || error_ != nullptr; });
+    if (error_ != nullptr) std::rethrow_exception(error_);
+    queue_.push_back(std::move(outcome));
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  // Waits until the sink has taken every outcome; throws its exception, if any.
+  void finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_ != nullptr; });
+    if (error_ != nullptr) std::rethrow_exception(error_);
+  }
 
  private:
-  std::fenv_t saved_;
+  static constexpr std::size_t kDepth = 256;
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+      if (closed_) return;
+      VariantOutcome outcome = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      changed_.notify_all();
+      std::exception_ptr error;
+      try {
+        sink_(outcome);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      busy_ = false;
+      if (error != nullptr) {
+        error_ = error;
+        queue_.clear();
+      }
+      changed_.notify_all();
+      if (error != nullptr) return;
+    }
+  }
+
+  const OutcomeSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<VariantOutcome> queue_;
+  bool busy_ = false;
+  bool closed_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once the members above exist
 };
 
-void deliver(const OutcomeSink& sink, const VariantOutcome& outcome) {
-  FloatingPointHold hold;
-  sink(outcome);
-}
+void deliver(SinkThread& sink, VariantOutcome outcome) { sink.push(std::move(outcome)); }
 
 template <class TableT, class TraceT>
 struct LabCalls;
@@ -63,7 +128,7 @@ struct LabCalls<lab::Lab67Table, lab::Lab67Trace> {
 // shares it, since their runs make the same calls up to there.
 template <class TableT, class TraceT, class Wanted, class VariantOfCall>
 void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
-              const VariantSet& variants, const OutcomeSink& sink, Wanted&& wanted,
+              const VariantSet& variants, SinkThread& sink, Wanted&& wanted,
               VariantOfCall&& variant_of_call) {
   // A run starts with clear fault flags, as a program's run does after start-up.
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -86,7 +151,7 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
     outcome.trace = trace;
     next_variant = outcome.variant;
     any_delivered = true;
-    deliver(sink, outcome);
+    deliver(sink, std::move(outcome));
   };
   try {
     lab::position_and_generate(
@@ -97,14 +162,14 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
       VariantOutcome outcome;
       outcome.variant = v;
       outcome.failure = failure;
-      deliver(sink, outcome);
+      deliver(sink, std::move(outcome));
     }
   }
 }
 
 template <class TableT, class TraceT>
 void run_separately(lab::PositioningRule rule, std::uint16_t variant, std::uint16_t year,
-                    const OutcomeSink& sink) {
+                    SinkThread& sink) {
   const VariantSet one{variant};
   run_pass<TableT, TraceT>(
       rule, variant, year, one, sink, [](unsigned) { return true; },
@@ -118,13 +183,7 @@ std::vector<bool> listed(const VariantSet& variants) {
   return marks;
 }
 
-}  // namespace
-
-void set_interrupt_test(bool (*interrupted)()) { g_interrupted = interrupted; }
-
-void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
-                    const OutcomeSink& sink) {
-  if (variants.empty()) return;
+void generate_into(Lab lab, std::uint16_t year, const VariantSet& variants, SinkThread& sink) {
   const std::uint16_t top = variants.back();
   const lab::PositioningRule rule = lab_info(lab).rule;
   switch (lab) {
@@ -155,6 +214,18 @@ void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
       }
       return;
   }
+}
+
+}  // namespace
+
+void set_interrupt_test(bool (*interrupted)()) { g_interrupted = interrupted; }
+
+void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
+                    const OutcomeSink& sink_function) {
+  if (variants.empty()) return;
+  SinkThread sink(sink_function);
+  generate_into(lab, year, variants, sink);
+  sink.finish();
 }
 
 }  // namespace labgen
