@@ -31,12 +31,12 @@ class SinkThread {
   explicit SinkThread(const OutcomeSink& sink) : sink_(sink), thread_([this] { run(); }) {}
   SinkThread(const SinkThread&) = delete;
   SinkThread& operator=(const SinkThread&) = delete;
-  // Stops the sink: on an exception of the pass, the outcomes still queued are dropped.
+  // Lets the sink take the outcomes still queued (also when the pass ends by an exception,
+  // such as an interrupt: what was delivered before it is the sink's), then stops it.
   ~SinkThread() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       closed_ = true;
-      queue_.clear();
     }
     changed_.notify_all();
     thread_.join();
@@ -65,7 +65,7 @@ class SinkThread {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
-      if (closed_) return;
+      if (queue_.empty()) return;  // closed, and nothing left to take
       VariantOutcome outcome = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;
