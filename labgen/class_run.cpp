@@ -7,8 +7,11 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "common/checks.h"
+#include "common/fpu.h"
 #include "common/run_frame.h"
 #include "labgen/table_text.h"
 
@@ -21,8 +24,15 @@ void stop_if_interrupted() {
   if (g_interrupted != nullptr && g_interrupted()) throw Interrupted{};
 }
 
-// Runs the sink on a thread of its own, in the order of the outcomes, so that writing files and
-// key records overlaps the generator calls instead of holding them up. A bounded queue lets
+// An outcome on its way to the sink, with the table whose text it still needs.
+struct Pending {
+  VariantOutcome outcome;
+  std::variant<std::monostate, lab::Lab1Table, lab::Lab5Table, lab::Lab67Table> table;
+};
+
+// Runs the sink on a thread of its own, in the order of the outcomes, so that formatting the
+// tables and writing files and key records overlap the generator calls instead of holding them
+// up. A bounded queue lets
 // the generator run ahead by kDepth outcomes; when it is full the generator waits (sleeping).
 // The sink's own floating-point flags stay on its thread. An exception of the sink stops the
 // pass at the next outcome and reaches the caller of generate_class.
@@ -42,7 +52,7 @@ class SinkThread {
     thread_.join();
   }
 
-  void push(VariantOutcome outcome) {
+  void push(Pending outcome) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kDepth || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
@@ -62,18 +72,26 @@ class SinkThread {
   static constexpr std::size_t kDepth = 256;
 
   void run() {
+    lab::settle_floating_point();  // the real text form is formatted here
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
       if (queue_.empty()) return;  // closed, and nothing left to take
-      VariantOutcome outcome = std::move(queue_.front());
+      Pending pending = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;
       lock.unlock();
       changed_.notify_all();
       std::exception_ptr error;
       try {
-        sink_(outcome);
+        std::visit(
+            [&](const auto& table) {
+              if constexpr (!std::is_same_v<std::decay_t<decltype(table)>, std::monostate>) {
+                pending.outcome.text = table_text(table);
+              }
+            },
+            pending.table);
+        sink_(pending.outcome);
       } catch (...) {
         error = std::current_exception();
       }
@@ -91,14 +109,13 @@ class SinkThread {
   const OutcomeSink& sink_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<VariantOutcome> queue_;
+  std::deque<Pending> queue_;
   bool busy_ = false;
   bool closed_ = false;
   std::exception_ptr error_;
   std::thread thread_;  // last: it starts once the members above exist
 };
 
-void deliver(SinkThread& sink, VariantOutcome outcome) { sink.push(std::move(outcome)); }
 
 template <class TableT, class TraceT>
 struct LabCalls;
@@ -145,13 +162,13 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
     lab::check_fp();
     const unsigned index = call_index++;
     if (!wanted(index)) return;
-    VariantOutcome outcome;
-    outcome.variant = variant_of_call(index);
-    outcome.text = table_text(table);
-    outcome.trace = trace;
-    next_variant = outcome.variant;
+    Pending pending;
+    pending.outcome.variant = variant_of_call(index);
+    pending.outcome.trace = trace;
+    pending.table = table;  // formatted on the sink's thread
+    next_variant = pending.outcome.variant;
     any_delivered = true;
-    deliver(sink, std::move(outcome));
+    sink.push(std::move(pending));
   };
   try {
     lab::position_and_generate(
@@ -159,10 +176,10 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
   } catch (const lab::RunFailure& failure) {
     for (const std::uint16_t v : variants) {
       if (any_delivered && v <= next_variant) continue;
-      VariantOutcome outcome;
-      outcome.variant = v;
-      outcome.failure = failure;
-      deliver(sink, std::move(outcome));
+      Pending pending;
+      pending.outcome.variant = v;
+      pending.outcome.failure = failure;
+      sink.push(std::move(pending));
     }
   }
 }
