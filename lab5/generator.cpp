@@ -245,12 +245,14 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
       const std::int32_t f = s.factor_order.at(j);
       const Extended partial =
           static_cast<Extended>(value) + (load(s.coef.at(f)) * cell(table, i, f));
-      const Float48 deviate = Float48::from_extended(centred_deviate(*next_sum++));
-      value = trunc_int32(partial + (load(deviate) * load(s.noise_scale)));
+      // The deviate's exact value, which its Float48 store would hold unchanged.
+      const Extended deviate = centred_deviate(*next_sum++);
+      value = trunc_int32(partial + (deviate * load(s.noise_scale)));
       if constexpr (kTraced) {
         if (i == 1) {
           trace->response_row1_steps[static_cast<std::size_t>(j - 1)] = value;
-          trace->response_row1_deviates[static_cast<std::size_t>(j - 1)] = deviate;
+          trace->response_row1_deviates[static_cast<std::size_t>(j - 1)] =
+              Float48::from_extended(deviate);
         }
       }
     }
