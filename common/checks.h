@@ -83,8 +83,21 @@ inline std::int32_t mul_i32(std::int32_t a, std::int32_t b,
 
 // Ends the run if a floating-point fault is pending: 207 (invalid) before 200 (division by
 // zero) before 205 (overflow). Underflow and inexact results are not faults.
+//
+// The flags are read as fetestexcept reads them, from the x87 status word and the SSE control
+// and status register, but inline: the test follows every attempt of a rejection loop, and the
+// library call costs more than a screened attempt's arithmetic.
+inline int raised_fp_faults() {
+  std::uint16_t x87_status;
+  std::uint32_t sse_status;
+  asm volatile("fnstsw %0" : "=m"(x87_status) : : "memory");
+  asm volatile("stmxcsr %0" : "=m"(sse_status) : : "memory");
+  return static_cast<int>((x87_status | sse_status) &
+                          static_cast<unsigned>(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
+}
+
 inline void check_fp(std::source_location where = std::source_location::current()) {
-  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  const int raised = raised_fp_faults();
   if (raised == 0) return;
   std::feclearexcept(FE_ALL_EXCEPT);
   if (raised & FE_INVALID) run_error(kErrorInvalidOperation, where);

@@ -3,21 +3,24 @@
 namespace lab {
 namespace {
 
-// x -> kJump12A * x + kJump12C is twelve steps at once.
-constexpr std::uint32_t jump12_c() {
-  std::uint32_t state = 0;
-  for (int i = 0; i < 12; ++i) state = RandomSource::step(state);
-  return state;
-}
-constexpr std::uint32_t jump12_a() {
-  std::uint32_t state = 1;
-  for (int i = 0; i < 12; ++i) state = RandomSource::step(state);
-  return state - jump12_c();
-}
-constexpr std::uint32_t kJump12C = jump12_c();
-constexpr std::uint32_t kJump12A = jump12_a();
-
 constexpr int kLanes = 32;
+
+// Lane i starts 12 i steps after the first: each start is one map of the first state, so the
+// starts do not wait on one another.
+struct LaneStarts {
+  std::uint32_t a[kLanes];
+  std::uint32_t c[kLanes];
+};
+constexpr LaneStarts make_lane_starts() {
+  LaneStarts starts{};
+  for (int i = 0; i < kLanes; ++i) {
+    const RandomSource::StepMap map = RandomSource::step_map(12 * static_cast<std::uint64_t>(i));
+    starts.a[i] = map.a;
+    starts.c[i] = map.c;
+  }
+  return starts;
+}
+constexpr LaneStarts kLaneStarts = make_lane_starts();
 
 }  // namespace
 
@@ -29,9 +32,8 @@ std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) 
     std::uint32_t lane[kLanes];
     std::uint64_t sum[kLanes];
     for (int i = 0; i < kLanes; ++i) {
-      lane[i] = state;
+      lane[i] = kLaneStarts.a[i] * state + kLaneStarts.c[i];
       sum[i] = 0;
-      if (i < lanes) state = kJump12A * state + kJump12C;
     }
     for (int draw = 0; draw < 12; ++draw) {
       for (int i = 0; i < kLanes; ++i) {
@@ -40,6 +42,7 @@ std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) 
       }
     }
     for (int i = 0; i < lanes; ++i) sums[first + i] = sum[i];
+    state = RandomSource::advance(state, 12 * static_cast<std::uint64_t>(lanes));
   }
   return state;
 }

@@ -26,6 +26,23 @@ class RandomSource {
     return state * kMultiplier + kIncrement;
   }
 
+  // The affine map state -> a * state + c that `count` steps make, for a jump fixed in
+  // advance: one multiplication and one addition however long the jump.
+  struct StepMap {
+    std::uint32_t a = 1;
+    std::uint32_t c = 0;
+    constexpr std::uint32_t operator()(std::uint32_t state) const { return a * state + c; }
+  };
+  static constexpr StepMap step_map(std::uint64_t count) {
+    StepMap map;
+    StepMap power{kMultiplier, kIncrement};  // 2^k steps, squared from one k to the next
+    for (; count != 0; count >>= 1) {
+      if (count & 1) map = StepMap{power.a * map.a, power.a * map.c + power.c};
+      power = StepMap{power.a * power.a, (power.a + 1) * power.c};
+    }
+    return map;
+  }
+
   // The value k of a random_real draw that leaves the stream at `state`: k / 2^32 is the draw.
   static constexpr std::uint32_t real_numerator(std::uint32_t state) {
     return state ^ 0x80000000u;

@@ -5,6 +5,7 @@
 #include "common/attempt_runner.h"
 #include "common/checks.h"
 #include "common/normal_deviate.h"
+#include "lab1/screen.h"
 
 namespace lab {
 namespace lab1_detail {
@@ -100,6 +101,15 @@ Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistic
          sqrt_extended(p_statistics.variance * q_statistics.variance);
 }
 
+AttemptHead draw_attempt_head(RandomSource& draws, TargetBand band) {
+  AttemptHead head;
+  head.slope = store((draws.random_real() * 4.6L) + 0.4L);
+  if (draws.random_real() < 0.5L) head.slope = store(-head.slope.to_extended());
+  head.target_r = (draws.random_real() * band.width) + band.low;
+  if (head.slope.to_extended() < 0.0L) head.target_r = -head.target_r;
+  return head;
+}
+
 // The noise is sized so that the correlation with the source would come out near target_r:
 // noise_sd^2 = (slope / target_r)^2 var(source) - var(scaled copy), where the scaled copy's
 // variance is close to slope^2 var(source). The shift then lifts the least noisy value to
@@ -113,11 +123,10 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
   RandomSource draws(start);
   CorrelatedColumn out;
 
-  out.slope = store((draws.random_real() * 4.6L) + 0.4L);
-  if (draws.random_real() < 0.5L) out.slope = store(-out.slope.to_extended());
+  const AttemptHead head = draw_attempt_head(draws, band);
+  out.slope = head.slope;
+  out.target_r = head.target_r;
   const Extended slope = out.slope.to_extended();
-  out.target_r = (draws.random_real() * band.width) + band.low;
-  if (slope < 0.0L) out.target_r = -out.target_r;
 
   const auto scaled = [&](int i) { return slope * whole(source[i]); };
   const Extended scaled_variance = scaled_statistics(slope, source).variance;
@@ -162,21 +171,41 @@ void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
   for (int i = 0; i < kRows; ++i) table.at(i + 1, col) = whole(values[i]);
 }
 
+// The stream state at which attempt `index` of a stage starts: 364 * index draws after `start`.
+// A thread mostly takes attempts in runs of consecutive indices, so it keeps the last one it
+// found and steps from there by one fixed jump instead of jumping from the stage's start.
+std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index) {
+  static constexpr RandomSource::StepMap kNextAttempt = RandomSource::step_map(kAttemptDraws);
+  struct Last {
+    std::uint32_t start = 0;
+    std::uint64_t index = 0;
+    std::uint32_t state = 0;
+  };
+  thread_local Last last{0, ~std::uint64_t{0}, 0};
+  const std::uint32_t state = last.start == start && last.index + 1 == index
+                                  ? kNextAttempt(last.state)
+                                  : RandomSource::advance(start, kAttemptDraws * index);
+  last = Last{start, index, state};
+  return state;
+}
+
 // Attempts from the stream's position until `accept` takes one; each consumes its draws
 // whatever the outcome, and the stream ends after the accepted one. Attempt i starts
 // 364 * i draws after the first, so the attempts run side by side on the shared runner; the
 // first `serial_prefix` run on this thread alone, for a stage that mostly accepts at once.
-template <class Accept>
+// An attempt that `screened_out` settles as rejected is not built.
+template <class Screen, class Accept>
 CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
                                const ColumnStatistics& from_statistics, TargetBand band,
-                               Accept accept, std::uint64_t serial_prefix,
+                               Screen screened_out, Accept accept, std::uint64_t serial_prefix,
                                std::uint64_t& attempts) {
   // The attempt owns copies of what it reads: a worker may finish it after this call is over.
   const std::uint32_t start = source.state();
-  const auto attempt = [start, from, from_statistics, band, accept](std::uint64_t index,
-                                                                    CorrelatedColumn& out) {
-    out = build_correlated_column(RandomSource::advance(start, kAttemptDraws * index), from,
-                                  from_statistics, band);
+  const auto attempt = [start, from, from_statistics, band, screened_out, accept](
+                           std::uint64_t index, CorrelatedColumn& out) {
+    const std::uint32_t state = attempt_start(start, index);
+    if (screened_out(state)) return false;
+    out = build_correlated_column(state, from, from_statistics, band);
     return accept(out);
   };
   CorrelatedColumn accepted;
@@ -221,14 +250,22 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
   write_column(table, col_x, x);
   const ColumnStatistics x_statistics = column_statistics(x);
 
+  const ScreenColumn x_screen = screen_column(x);
   const CorrelatedColumn y = attempt_until(
       source, x, x_statistics, kYBand,
+      [x_screen](std::uint32_t start) {
+        return y_screened_out(start, x_screen, screen_band(kYBand));
+      },
       [](const CorrelatedColumn& candidate) { return y_accepted(candidate.correlation); }, 1,
       trace.y_attempts);
   write_column(table, col_y, y.values);
 
+  const ScreenColumn y_screen = screen_column(y.values);
   const CorrelatedColumn z = attempt_until(
       source, y.values, y.statistics, kZBand,
+      [y_screen, x_screen](std::uint32_t start) {
+        return z_screened_out(start, y_screen, x_screen, screen_band(kZBand));
+      },
       [x, x_statistics](const CorrelatedColumn& candidate) {
         return z_in_band(candidate.correlation) &&
                z_independent_enough(

@@ -56,6 +56,14 @@ struct TargetBand {
 inline constexpr TargetBand kYBand{0.15L, 0.8L};  // 0.8 up to below 0.95
 inline constexpr TargetBand kZBand{0.2L, 0.5L};   // 0.5 up to below 0.7
 
+// The first three draws of an attempt: the slope, stored, then its sign, then the target
+// correlation, which takes the slope's sign.
+struct AttemptHead {
+  Float48 slope;
+  Extended target_r = 0.0L;
+};
+AttemptHead draw_attempt_head(RandomSource& draws, TargetBand band);
+
 // One attempt at a column built from a source column.
 struct CorrelatedColumn {
   Column values;                // whole numbers

@@ -69,6 +69,7 @@ TEST(RandomSource, DiscardMatchesSteppingOneByOne) {
     jumped.discard_draws(count);
     EXPECT_EQ(jumped.state(), stepped.state());
     EXPECT_EQ(jumped.real_draws(), count);
+    EXPECT_EQ(RandomSource::step_map(count)(12345u), stepped.state());
   }
   // The period is 2^32: a full turn comes back to the start.
   EXPECT_EQ(RandomSource::advance(777u, 1ull << 32), 777u);

@@ -1,0 +1,249 @@
+#include "lab1/screen.h"
+
+#include <array>
+#include <cmath>
+
+#include "common/normal_deviate.h"
+#include "common/random_source.h"
+
+namespace lab::lab1_detail {
+namespace {
+
+// Whole numbers below 2^24 in magnitude: every sum the screen forms of 30 of them, of their
+// squares or of their products (times 30) stays below 2^63, exact in 64-bit integers.
+constexpr double kWholeLimit = 0x1p24;
+
+// The most a variance may cancel ((sum of squares / 30) / variance) for the screen to trust
+// its bounds; a column of the programs stays below about 100.
+constexpr double kRatioLimit = 0x1p16;
+
+// The bound of a correlation interval, per unit of its terms. An exact correlation lies within
+// 2^-60 (1 + A + ratio_p + ratio_q) of the real one and its double here within 2^-50 of it; the
+// margin left over is at least 2^-49, beyond the distance of 0.3, 0.4, 0.6 or 0.7 from its
+// nearest double (below 2^-54).
+constexpr double kCorrelationUnit = 0x1p-48;
+
+double magnitude(double x) { return x < 0.0 ? -x : x; }
+
+// The stream maps from an attempt's start: to each of its three head draws, to the state before
+// each deviate's twelve draws (lane i), and to the shift's draw, the 364th.
+constexpr int kLanes = kScreenLanes;
+struct AttemptMaps {
+  RandomSource::StepMap head[3];
+  std::uint32_t lane_a[kLanes];
+  std::uint32_t lane_c[kLanes];
+  RandomSource::StepMap shift;
+};
+constexpr AttemptMaps make_attempt_maps() {
+  AttemptMaps maps{};
+  for (int k = 0; k < 3; ++k) maps.head[k] = RandomSource::step_map(static_cast<std::uint64_t>(k) + 1);
+  for (int i = 0; i < kLanes; ++i) {
+    const RandomSource::StepMap map = RandomSource::step_map(3 + (12 * static_cast<std::uint64_t>(i)));
+    maps.lane_a[i] = map.a;
+    maps.lane_c[i] = map.c;
+  }
+  maps.shift = RandomSource::step_map(kAttemptDraws);
+  return maps;
+}
+constexpr AttemptMaps kMaps = make_attempt_maps();
+
+double real_draw(std::uint32_t state) {
+  return static_cast<double>(RandomSource::real_numerator(state)) * 0x1p-32;
+}
+
+// The 30 deviates of the attempt from `start` (and two more, unused), exact: a deviate is
+// (k1 + ... + k12) / 2^32 - 6, which is the sum of the twelve states read as signed 32-bit
+// numbers, over 2^32. Each state is split into its signed upper and its lower 16 bits, whose
+// twelve-term sums fit 32-bit lanes, and the two sums meet exactly in a double (37 bits).
+__attribute__((target_clones("avx2", "default")))
+void attempt_deviates(std::uint32_t start, double* deviate) {
+  std::uint32_t lane[kLanes];
+  std::int32_t upper[kLanes];
+  std::int32_t lower[kLanes];
+  for (int i = 0; i < kLanes; ++i) {
+    lane[i] = (kMaps.lane_a[i] * start) + kMaps.lane_c[i];
+    upper[i] = 0;
+    lower[i] = 0;
+  }
+  for (int draw = 0; draw < 12; ++draw) {
+    for (int i = 0; i < kLanes; ++i) {
+      lane[i] = RandomSource::step(lane[i]);
+      const auto signed_state = static_cast<std::int32_t>(lane[i]);
+      upper[i] += signed_state >> 16;
+      lower[i] += signed_state & 0xFFFF;
+    }
+  }
+  for (int i = 0; i < kLanes; ++i) {
+    deviate[i] = (static_cast<double>(upper[i]) * 0x1p-16) + (static_cast<double>(lower[i]) * 0x1p-32);
+  }
+}
+
+}  // namespace
+
+ScreenColumn screen_column(const Column& column) {
+  ScreenColumn out;
+  out.values = column;
+  for (std::size_t i = 0; i < kRows; ++i) out.padded[i] = static_cast<double>(column[i]);
+  std::int64_t sum_sq = 0;
+  for (const std::int32_t value : column) {
+    const double size = magnitude(static_cast<double>(value));
+    if (!(size < kWholeLimit)) return out;
+    if (size > out.max_magnitude) out.max_magnitude = size;
+    out.sum += value;
+    sum_sq += std::int64_t{value} * value;
+  }
+  out.spread = (30 * sum_sq) - (out.sum * out.sum);
+  if (out.spread <= 0) return out;  // a constant column: its correlations fail
+  out.variance = static_cast<double>(out.spread) / 900.0;
+  out.ratio = (30.0 * static_cast<double>(sum_sq)) / static_cast<double>(out.spread);
+  out.usable = out.ratio <= kRatioLimit;
+  return out;
+}
+
+// The exact attempt stores each of these steps in a Float48 (relative error 2^-40):
+//   slope := (u1 * 4.6) + 0.4, negated when u2 < 0.5; target t := (u3 * width) + low
+//   noise variance := (slope / t)^2 var(source) - var(slope * source)
+//   noise_sd := sqrt(noise variance)
+// Here the slope is formed in doubles, within 2^-39.9 of the stored one, and t within 2^-52.
+// The two terms of the noise variance are close: the first is 1 / (1 - t^2) times their
+// difference, which multiplies their errors. var(source) in Extended is within ratio * 2^-62
+// of the real variance, and var(slope * source) within ratio * 2^-58 of slope^2 times it, so
+// with ratio <= 2^16 the exact noise_sd lies within (1 + amplification) 2^-38 of the real one,
+// and this one within (1 + amplification) 2^-39. The bound used, (1 + amplification) 2^-32,
+// leaves a factor 64.
+//
+// From there each element is (deviate * noise_sd) + (slope * source) with |deviate| <= 6; the
+// least of them is stored, the shift ((u * 100) + 10) + |least| is stored, and an element is
+// shift + noisy, chopped. Every value on the way is below `bound` in magnitude, so the
+// difference of an element from the exact one is at most 12 sd_error (six from the element,
+// six through the least) plus some ten errors of at most 2^-40 of `bound` (the slope, twice,
+// the two stores, the roundings), which bound * 2^-36 covers.
+__attribute__((target_clones("avx2", "default")))
+bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
+                          const ScreenColumn& other, ScreenBand band, ScreenedColumn& out) {
+  if (!source.usable) return false;
+  double slope = (real_draw(kMaps.head[0](start)) * 4.6) + 0.4;
+  const bool negative = RandomSource::real_numerator(kMaps.head[1](start)) < 0x80000000u;
+  double t = (real_draw(kMaps.head[2](start)) * band.width) + band.low;
+  if (negative) {
+    slope = -slope;
+    t = -t;
+  }
+  const double t2 = t * t;
+  // A target near 0 or 1 would divide by (nearly) zero or cancel the noise variance away.
+  if (!(t2 > 0x1p-20 && t2 < 1.0 - 0x1p-20)) return false;
+  const double amplification = 1.0 / (1.0 - t2);
+  const double sd = magnitude(slope) * std::sqrt(source.variance * ((1.0 / t2) - 1.0));
+  const double sd_error = sd * 0x1p-32 * (1.0 + amplification);
+  const double bound = 110.0 + (2.0 * ((6.0 * sd) + (magnitude(slope) * source.max_magnitude)));
+  if (!(bound < kWholeLimit)) return false;
+
+  double deviate[kLanes];
+  attempt_deviates(start, deviate);
+  double noisy[kLanes];
+  for (int i = 0; i < kRows; ++i) {
+    noisy[i] = (deviate[i] * sd) + (slope * source.padded[i]);
+  }
+  noisy[30] = noisy[31] = bound;  // the padding lanes, above every element
+  double lane_least[4] = {bound, bound, bound, bound};
+  for (int i = 0; i < kLanes; i += 4) {
+    for (int j = 0; j < 4; ++j) {
+      lane_least[j] = noisy[i + j] < lane_least[j] ? noisy[i + j] : lane_least[j];
+    }
+  }
+  double least = lane_least[0];
+  for (const double candidate : lane_least) least = candidate < least ? candidate : least;
+  const double shift = ((real_draw(kMaps.shift(start)) * 100.0) + 10.0) + magnitude(least);
+  const double tolerance = (12.0 * sd_error) + (bound * 0x1p-36);
+
+  // An element is known when no whole number lies within the tolerance of it; it is at least
+  // 10, so chopping it is its floor.
+  int unknown = 0;
+  double wholes[kLanes];
+  for (int i = 0; i < kRows; ++i) {
+    const double value = shift + noisy[i];
+    const auto whole = static_cast<std::int32_t>(value);  // 0 < value < bound
+    const double below = value - static_cast<double>(whole);
+    unknown += (below <= tolerance) | ((1.0 - below) <= tolerance);
+    out.values[static_cast<std::size_t>(i)] = whole;
+    wholes[i] = static_cast<double>(whole);
+  }
+  wholes[30] = wholes[31] = 0.0;
+
+  // The sums of whole numbers below 2^24, their squares and their products with the other
+  // columns' stay below 2^53: exact in doubles, in any order.
+  double sum[4] = {};
+  double sum_sq[4] = {};
+  double cross_source[4] = {};
+  double cross_other[4] = {};
+  for (int i = 0; i < kLanes; i += 4) {
+    for (int j = 0; j < 4; ++j) {
+      const double whole = wholes[i + j];
+      sum[j] += whole;
+      sum_sq[j] += whole * whole;
+      cross_source[j] += whole * source.padded[i + j];
+      cross_other[j] += whole * other.padded[i + j];
+    }
+  }
+  const auto total = [](const double (&part)[4]) {
+    return static_cast<std::int64_t>((part[0] + part[1]) + (part[2] + part[3]));
+  };
+  out.sum = total(sum);
+  out.sum_sq = total(sum_sq);
+  out.cross_source = total(cross_source);
+  out.cross_other = total(cross_other);
+  return unknown == 0;
+}
+
+// The exact attempt forms mean = sum / 30 and variance = (sum of squares / 30) - mean^2 of each
+// column, then ((cross / 30) - mean_p mean_q) / sqrt(var_p var_q), each step rounded to 64 bits,
+// the sums exact. The real value of that expression is
+//   (30 cross - sum_p sum_q) / sqrt(spread_p spread_q),
+// formed here from exact integers with a few double roundings. The exact one differs from it
+// by at most 2^-60 (1 + A + ratio_p + ratio_q), where A = (30 |cross| + |sum_p sum_q|) /
+// sqrt(spread_p spread_q) measures the cancellation of the covariance.
+bool correlation_interval(const ScreenColumn& p, std::int64_t cross, const ScreenedColumn& q,
+                          Interval& out) {
+  if (!p.usable) return false;
+  const std::int64_t spread_q = (30 * q.sum_sq) - (q.sum * q.sum);
+  if (spread_q <= 0) return false;
+  const double ratio_q = (30.0 * static_cast<double>(q.sum_sq)) / static_cast<double>(spread_q);
+  if (!(ratio_q <= kRatioLimit)) return false;
+  const std::int64_t sums = p.sum * q.sum;
+  const double root = std::sqrt(static_cast<double>(p.spread) * static_cast<double>(spread_q));
+  const double r = static_cast<double>((30 * cross) - sums) / root;
+  const double cancellation =
+      ((30.0 * magnitude(static_cast<double>(cross))) + magnitude(static_cast<double>(sums))) /
+      root;
+  const double margin = kCorrelationUnit * (1.0 + cancellation + p.ratio + ratio_q);
+  out = Interval{r - margin, r + margin};
+  return true;
+}
+
+// Rejected unless |r_xy| > 0.7: certain when the whole interval lies strictly inside.
+bool y_screened_out(std::uint32_t start, const ScreenColumn& x, ScreenBand band) {
+  ScreenedColumn y;
+  Interval r_xy;
+  return screen_column_values(start, x, x, band, y) &&
+         correlation_interval(x, y.cross_source, y, r_xy) && r_xy.high < 0.7 && r_xy.low > -0.7;
+}
+
+// Rejected unless 0.4 < |r_yz| < 0.6 and |r_xz| <= 0.3. The exact attempt forms r_xz only when
+// r_yz is in its band, so a rejection by r_xz needs x's screen column usable (its variance far
+// from zero) as well.
+bool z_screened_out(std::uint32_t start, const ScreenColumn& y, const ScreenColumn& x,
+                    ScreenBand band) {
+  ScreenedColumn z;
+  Interval r_yz;
+  if (!screen_column_values(start, y, x, band, z) ||
+      !correlation_interval(y, z.cross_source, z, r_yz)) {
+    return false;
+  }
+  const bool below_band = r_yz.high < 0.4 && r_yz.low > -0.4;
+  const bool above_band = r_yz.low > 0.6 || r_yz.high < -0.6;
+  if (below_band || above_band) return true;
+  Interval r_xz;
+  return correlation_interval(x, z.cross_other, z, r_xz) && (r_xz.low > 0.3 || r_xz.high < -0.3);
+}
+
+}  // namespace lab::lab1_detail
