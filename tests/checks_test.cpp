@@ -86,6 +86,16 @@ TEST(Checks, FloatingPointFaultsByPrecedence) {
   // Underflow and inexact results are not faults.
   EXPECT_EQ(failure_of([&] { sink = 0x1p-16000L * 0x1p-16000L; sink = one / 3.0L; check_fp(); }),
             0);
+  // Faults of double arithmetic (the SSE unit's flags) count as well, and a report clears them.
+  volatile double zero_d = 0.0;
+  volatile double huge_d = 0x1p1023;
+  volatile double sink_d;
+  EXPECT_EQ(failure_of([&] { sink_d = 1.0 / zero_d; check_fp(); }), kErrorDivisionByZero);
+  EXPECT_EQ(failure_of([&] { sink_d = zero_d / zero_d; check_fp(); }), kErrorInvalidOperation);
+  EXPECT_EQ(failure_of([&] { sink_d = huge_d * huge_d; check_fp(); }), kErrorFloatOverflow);
+  EXPECT_EQ(failure_of([&] { sink_d = huge_d * huge_d; sink = zero / zero; check_fp(); }),
+            kErrorInvalidOperation);
+  EXPECT_EQ(failure_of([] { check_fp(); }), 0);
   // A store of the infinity that a division by zero made reports that division.
   EXPECT_EQ(failure_of([&] { Float48::from_extended(one / zero); }), kErrorDivisionByZero);
   EXPECT_EQ(failure_of([&] { trunc_int32(zero / zero); }), kErrorInvalidOperation);

@@ -1,0 +1,195 @@
+#include "lab1/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/checks.h"
+#include "lab1/generator.h"
+
+namespace lab {
+namespace {
+
+using lab1_detail::Column;
+using lab1_detail::ColumnStatistics;
+using lab1_detail::CorrelatedColumn;
+using lab1_detail::Interval;
+using lab1_detail::kAttemptDraws;
+using lab1_detail::kRows;
+using lab1_detail::kYBand;
+using lab1_detail::kZBand;
+using lab1_detail::ScreenColumn;
+using lab1_detail::ScreenedColumn;
+
+// A stage as the generator runs it: its source column and, for z, the x column.
+struct Stage {
+  std::string name;
+  Column source;
+  Column x;
+  bool is_z;
+};
+
+// What the exact attempt from `start` does: accepted or not, and whether it raised a fault.
+struct ExactOutcome {
+  CorrelatedColumn column;
+  Extended r_xz = 0.0L;
+  bool accepted = false;
+  bool faulted = false;
+};
+
+ExactOutcome exact_attempt(const Stage& stage, std::uint32_t start) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  ExactOutcome out;
+  const ColumnStatistics source_statistics = lab1_detail::column_statistics(stage.source);
+  out.column = lab1_detail::build_correlated_column(start, stage.source, source_statistics,
+                                                    stage.is_z ? kZBand : kYBand);
+  if (stage.is_z) {
+    out.r_xz = lab1_detail::sample_correlation(stage.x, lab1_detail::column_statistics(stage.x),
+                                               out.column.values, out.column.statistics);
+    out.accepted = lab1_detail::z_in_band(out.column.correlation) &&
+                   lab1_detail::z_independent_enough(out.r_xz);
+  } else {
+    out.accepted = lab1_detail::y_accepted(out.column.correlation);
+  }
+  out.faulted = raised_fp_faults() != 0;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  return out;
+}
+
+bool screened_out(const Stage& stage, std::uint32_t start) {
+  const ScreenColumn source = lab1_detail::screen_column(stage.source);
+  if (!stage.is_z) {
+    return lab1_detail::y_screened_out(start, source, lab1_detail::screen_band(kYBand));
+  }
+  return lab1_detail::z_screened_out(start, source, lab1_detail::screen_column(stage.x),
+                                     lab1_detail::screen_band(kZBand));
+}
+
+bool inside(Extended value, const Interval& interval) {
+  return static_cast<Extended>(interval.low) <= value &&
+         value <= static_cast<Extended>(interval.high);
+}
+
+// The stages of a few real calls, from the stream positions where those calls start.
+std::vector<Stage> real_stages() {
+  std::vector<Stage> stages;
+  for (const std::uint32_t state : {0u, 2026u, 0xBEEFu, 123456789u, 4000000000u}) {
+    RandomSource source(state);
+    Lab1Table table;
+    Lab1Trace trace;
+    generate_lab1_table(source, table, trace);
+    Column x{};
+    Column y{};
+    for (int i = 0; i < kRows; ++i) {
+      x[i] = static_cast<std::int32_t>(table.at(i + 1, trace.col_x));
+      y[i] = static_cast<std::int32_t>(table.at(i + 1, trace.col_y));
+    }
+    stages.push_back({"y after state " + std::to_string(state), x, x, false});
+    stages.push_back({"z after state " + std::to_string(state), y, x, true});
+  }
+  return stages;
+}
+
+// Every screened-out attempt is one the exact attempt rejects without a fault; every column the
+// screen claims to know is the exact column, and its correlation intervals hold the exact
+// correlations. The screen also settles nearly every rejection, which is what it is for.
+TEST(Lab1Screen, AgreesWithTheExactAttemptOnRealStages) {
+  constexpr int kAttempts = 20000;
+  for (const Stage& stage : real_stages()) {
+    SCOPED_TRACE(stage.name);
+    const ScreenColumn source = lab1_detail::screen_column(stage.source);
+    const ScreenColumn x = lab1_detail::screen_column(stage.x);
+    ASSERT_TRUE(source.usable);
+    int rejected = 0;
+    int screened = 0;
+    int accepted = 0;
+    std::uint32_t start = 0x5EED0000u ^ static_cast<std::uint32_t>(stage.source[0]);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      start = RandomSource::advance(start, kAttemptDraws);
+      const ExactOutcome exact = exact_attempt(stage, start);
+      ASSERT_FALSE(exact.faulted);
+      ScreenedColumn column;
+      if (lab1_detail::screen_column_values(start, source, x,
+                                            lab1_detail::screen_band(stage.is_z ? kZBand : kYBand),
+                                            column)) {
+        ASSERT_EQ(column.values, exact.column.values) << "attempt " << attempt;
+        Interval r;
+        ASSERT_TRUE(lab1_detail::correlation_interval(source, column.cross_source, column, r));
+        ASSERT_TRUE(inside(exact.column.correlation, r)) << "attempt " << attempt;
+        if (stage.is_z) {
+          ASSERT_TRUE(lab1_detail::correlation_interval(x, column.cross_other, column, r));
+          ASSERT_TRUE(inside(exact.r_xz, r)) << "attempt " << attempt;
+        }
+      }
+      const bool out = screened_out(stage, start);
+      if (out) {
+        ASSERT_FALSE(exact.accepted) << "attempt " << attempt;
+      }
+      accepted += exact.accepted ? 1 : 0;
+      rejected += exact.accepted ? 0 : 1;
+      screened += out ? 1 : 0;
+    }
+    EXPECT_GE(screened, rejected * 0.97) << accepted << " accepted";
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// Columns whose statistics the screen's bounds do not cover: it settles nothing that reads
+// them, and the exact attempts decide (the constant column's attempts fault).
+TEST(Lab1Screen, LeavesColumnsItCannotBoundToTheExactAttempt) {
+  Column constant{};
+  Column huge{};
+  Column near_constant{};
+  Column large{};
+  for (int i = 0; i < kRows; ++i) {
+    constant[i] = 700;
+    huge[i] = (1 << 24) + (i * 1000);
+    near_constant[i] = 5000000 + (i == 7 ? 1 : 0);  // variance cancels 2^33-fold
+    // Usable, but with |values| up to 2^24 every attempt's elements may pass 2^24.
+    large[i] = ((1 << 24) - 1 - i) * (i % 2 == 0 ? 1 : -1);
+  }
+  EXPECT_FALSE(lab1_detail::screen_column(constant).usable);
+  EXPECT_FALSE(lab1_detail::screen_column(huge).usable);
+  EXPECT_FALSE(lab1_detail::screen_column(near_constant).usable);
+  ASSERT_TRUE(lab1_detail::screen_column(large).usable);
+
+  for (const Column& column : {constant, huge, near_constant, large}) {
+    SCOPED_TRACE(column[0]);
+    const Stage stages[] = {{"y", column, column, false}, {"z", column, column, true}};
+    for (const Stage& stage : stages) {
+      std::uint32_t start = 77u;
+      for (int attempt = 0; attempt < 200; ++attempt) {
+        start = RandomSource::advance(start, kAttemptDraws);
+        EXPECT_FALSE(screened_out(stage, start)) << stage.name << " attempt " << attempt;
+      }
+    }
+  }
+  EXPECT_TRUE(exact_attempt({"y", constant, constant, false}, 77u).faulted);
+
+  // A usable z source beside an x that is not: rejections by r_xz are left open, those by
+  // r_yz stay settled.
+  const std::vector<Stage> real = real_stages();
+  const Stage& z = real[1];
+  const Stage with_constant_x{"z", z.source, constant, true};
+  int screened = 0;
+  std::uint32_t start = 99u;
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    start = RandomSource::advance(start, kAttemptDraws);
+    if (!screened_out(with_constant_x, start)) continue;
+    ++screened;
+    ScreenedColumn column;
+    ASSERT_TRUE(lab1_detail::screen_column_values(start, lab1_detail::screen_column(z.source),
+                                                  lab1_detail::screen_column(constant),
+                                                  lab1_detail::screen_band(kZBand), column));
+    const ExactOutcome exact = exact_attempt(z, start);
+    EXPECT_FALSE(lab1_detail::z_in_band(exact.column.correlation));
+  }
+  EXPECT_GT(screened, 1000);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+}  // namespace
+}  // namespace lab
