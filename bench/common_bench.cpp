@@ -2,6 +2,7 @@
 // deviate, each over a dependent chain so that latency shows as it does in the row loops.
 #include <benchmark/benchmark.h>
 
+#include "common/attempt_runner.h"
 #include "common/checks.h"
 #include "common/float48.h"
 #include "common/normal_deviate.h"
@@ -55,6 +56,30 @@ void BM_DeviateSums150(benchmark::State& state) {
       benchmark::Counter(1800.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeviateSums150);
+
+// One search of the attempt runner: attempts of about 150 ns each (a chain of 150 dependent
+// steps), the one at index range(1) accepted, on range(0) threads. The time per search beside
+// range(1) + 1 times an attempt's is the cost of running a loop side by side.
+void BM_RunnerSearch(benchmark::State& state) {
+  AttemptRunner runner(static_cast<int>(state.range(0)));
+  const auto accepted_at = static_cast<std::uint64_t>(state.range(1));
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    const auto attempt = [accepted_at, seed](std::uint64_t index, std::uint32_t& out) {
+      std::uint32_t x = seed + static_cast<std::uint32_t>(index);
+      for (int i = 0; i < 150; ++i) x = RandomSource::step(x);
+      out = x;
+      return index == accepted_at;
+    };
+    std::uint32_t result = 0;
+    benchmark::DoNotOptimize(runner.run(attempt, result));
+    benchmark::DoNotOptimize(result);
+    ++seed;
+  }
+}
+BENCHMARK(BM_RunnerSearch)
+    ->ArgsProduct({{1, 2, 4, 8, 15}, {0, 50, 500}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lab

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/attempt_runner.h"
 #include "common/checks.h"
+#include "common/float48.h"
 #include "lab1/generator.h"
 
 namespace lab {
@@ -188,6 +190,72 @@ TEST(Lab1Screen, LeavesColumnsItCannotBoundToTheExactAttempt) {
     EXPECT_FALSE(lab1_detail::z_in_band(exact.column.correlation));
   }
   EXPECT_GT(screened, 1000);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// A call of lab1 in the plain order: every attempt built in Extended, one after another on this
+// thread, with no screen.
+void plain_lab1_table(RandomSource& source, Lab1Table& table) {
+  for (int row = 1; row <= Lab1Table::kRows; ++row) {
+    for (int col = 1; col <= Lab1Table::kCols; ++col) table.at(row, col) = 0.0L;
+  }
+  const int col_x = source.random_below(3) + 1;
+  int col_y = source.random_below(3) + 1;
+  while (col_y == col_x) col_y = source.random_below(3) + 1;
+  const int col_z = 6 - col_x - col_y;
+  const Float48 base = Float48::from_int32(source.random_below(171) + 300);
+  const Extended u = source.random_real();
+  const Float48 spread = Float48::from_extended((base.to_extended() * 2.0L) +
+                                                ((u * 3.0L) * base.to_extended()));
+  Column x{};
+  for (int i = 0; i < kRows; ++i) {
+    x[i] = trunc_int32(base.to_extended() + (source.random_real() * spread.to_extended()));
+  }
+  const ColumnStatistics x_statistics = lab1_detail::column_statistics(x);
+  CorrelatedColumn y;
+  do {
+    y = lab1_detail::build_correlated_column(source.state(), x, x_statistics, kYBand);
+    source.discard_draws(kAttemptDraws);
+  } while (!lab1_detail::y_accepted(y.correlation));
+  CorrelatedColumn z;
+  for (;;) {
+    z = lab1_detail::build_correlated_column(source.state(), y.values, y.statistics, kZBand);
+    source.discard_draws(kAttemptDraws);
+    if (lab1_detail::z_in_band(z.correlation) &&
+        lab1_detail::z_independent_enough(
+            lab1_detail::sample_correlation(x, x_statistics, z.values, z.statistics))) {
+      break;
+    }
+  }
+  for (int i = 0; i < kRows; ++i) {
+    table.at(i + 1, col_x) = static_cast<Extended>(x[i]);
+    table.at(i + 1, col_y) = static_cast<Extended>(y.values[i]);
+    table.at(i + 1, col_z) = static_cast<Extended>(z.values[i]);
+  }
+}
+
+// The generator, screened and on one thread or several, makes the tables and leaves the stream
+// where the plain order does, call after call. Among the 150 calls from state 0 is a z stage of
+// 150,662 attempts, among those from state 2,039,224,980 one of 7,670.
+TEST(Lab1Screen, GeneratorMakesThePlainOrdersTables) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    AttemptRunner::set_shared_threads(threads);
+    for (const std::uint32_t state : {0u, 2039224980u}) {
+      RandomSource plain(state);
+      RandomSource fast(state);
+      for (int call = 0; call < 150; ++call) {
+        SCOPED_TRACE(testing::Message() << "call " << call << " from state " << state);
+        Lab1Table want;
+        Lab1Table got;
+        plain_lab1_table(plain, want);
+        generate_lab1_table(fast, got);
+        ASSERT_TRUE(got == want);
+        ASSERT_EQ(fast.state(), plain.state());
+      }
+    }
+  }
+  AttemptRunner::set_shared_threads(1);
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
