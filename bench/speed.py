@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Times the worst cases of the three programs beside a plain serial loop of the generator step.
 
-    bench/speed.py BUILD_DIR [--year 2026] [--runs 1]
+    bench/speed.py BUILD_DIR [--year 2026]
 
 Each program runs as a process in a scratch folder with its variant on standard input and the
-year set by faketime, under GNU time (Debian's package `time`) for its CPU time and peak memory. For each: wall seconds, CPU seconds (user + system, to show that idle
-workers do not spin), peak resident memory, the number of random_real draws the run makes, the
-seconds a serial step loop takes over the same number of draws (measured in this run), and
-the ratio of the two. It reports figures; it asserts nothing.
+year set by faketime, under GNU time (Debian's package `time`) for its CPU time and peak memory;
+lab1gen runs again pinned (taskset) to 2 processors and to 1. For each run: the processors it
+may use, wall seconds, CPU seconds (user + system, to show that idle workers do not spin), peak
+resident memory, the number of random_real draws the run makes, the seconds a serial step loop
+takes over the same number of draws (measured in this run), and the ratio of the two. It
+reports figures; it asserts nothing.
 """
 import argparse
 import os
@@ -50,8 +52,9 @@ def main():
     args = parser.parse_args()
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
     print(f"cores: {os.cpu_count()}  year: {args.year}")
-    print(f"{'program':10} {'variant':>7} {'wall s':>9} {'cpu s':>8} {'peak MiB':>8} "
-          f"{'draws':>12} {'serial s':>9} {'ratio':>7}")
+    print(f"{'program':10} {'variant':>7} {'cpus':>4} {'wall s':>9} {'cpu s':>8} "
+          f"{'peak MiB':>8} {'draws':>12} {'serial s':>9} {'ratio':>7}")
+    allowed = sorted(os.sched_getaffinity(0))
     for name, path, lab, variant in CASES:
         exe = os.path.abspath(os.path.join(args.build, path))
         if not os.path.exists(exe):
@@ -61,15 +64,21 @@ def main():
         draws = int(subprocess.run([os.path.join(args.build, "bench/count_draws"), lab,
                                     str(variant), args.year],
                                    check=True, capture_output=True, text=True).stdout)
-        with tempfile.TemporaryDirectory() as scratch:
-            rc, wall, cpu, peak_kib, err = run_timed(
-                ["faketime", f"{args.year}-06-15 12:00:00", exe], f"{variant}\n", scratch, env)
-        if rc != 0:
-            print(f"{name:10} exit status {rc}: {err.strip()}")
-            continue
         serial = serial_seconds(args.build, draws)
-        print(f"{name:10} {variant:7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f} "
-              f"{draws:12} {serial:9.3f} {wall / serial:7.3f}")
+        # lab1gen also on 2 processors and on 1 (taskset), for its goals on small machines.
+        widths = [len(allowed)] + ([n for n in (2, 1) if n < len(allowed)] if lab == "lab1" else [])
+        for width in widths:
+            pin = [] if width == len(allowed) else [
+                "taskset", "-c", ",".join(str(cpu) for cpu in allowed[:width])]
+            with tempfile.TemporaryDirectory() as scratch:
+                rc, wall, cpu, peak_kib, err = run_timed(
+                    pin + ["faketime", f"{args.year}-06-15 12:00:00", exe], f"{variant}\n",
+                    scratch, env)
+            if rc != 0:
+                print(f"{name:10} exit status {rc}: {err.strip()}")
+                continue
+            print(f"{name:10} {variant:7} {width:4} {wall:9.3f} {cpu:8.3f} "
+                  f"{peak_kib / 1024:8.1f} {draws:12} {serial:9.3f} {wall / serial:7.3f}")
     # labgen writing every variant of lab1 for the year in one pass: about the cost of 65535.
     labgen = os.path.abspath(os.path.join(args.build, "labgen/labgen"))
     if os.path.exists(labgen):
@@ -84,7 +93,8 @@ def main():
             print(f"{'labgen':10} exit status {rc}: {err.strip()}")
         else:
             serial = serial_seconds(args.build, draws)
-            print(f"{'labgen':10} {'all':>7} {wall:9.3f} {cpu:8.3f} {peak_kib / 1024:8.1f} "
+            print(f"{'labgen':10} {'all':>7} {len(allowed):4} {wall:9.3f} {cpu:8.3f} "
+                  f"{peak_kib / 1024:8.1f} "
                   f"{draws:12} {serial:9.3f} {wall / serial:7.3f}   (lab1, 65,536 files)")
     return 0
 

@@ -39,7 +39,7 @@ namespace attempt_runner_detail {
 inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
 // How long the caller waits for a worker's attempt before it evaluates that attempt itself.
-// An attempt of the programs' loops takes about a microsecond.
+// An attempt of the programs' loops takes from about 0.15 us (screened out) to a microsecond.
 inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us at 3 GHz
 
 // One search of the runner, shared by the caller and the workers that join it.
@@ -65,7 +65,8 @@ class Search final : public SearchBase {
       : SearchBase(id), attempt_(attempt), first_(first), slots_(static_cast<std::size_t>(threads)) {}
 
   // Attempts are taken kChunk at a time, in chunks aligned to kChunk from the first index, so
-  // that the threads meet less often on the shared counter.
+  // that the threads meet less often on the shared counter: with attempts of 0.15 us, chunks
+  // of 16 keep that meeting to one in about 2.5 us per thread.
   void work(int thread) override {
     Slot& slot = slots_[static_cast<std::size_t>(thread)];
     for (;;) {
@@ -157,7 +158,7 @@ class Search final : public SearchBase {
     return index < seen;
   }
 
-  static constexpr std::uint64_t kChunk = 4;
+  static constexpr std::uint64_t kChunk = 16;
 
   const Attempt attempt_;
   const std::uint64_t first_;

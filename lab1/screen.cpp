@@ -55,8 +55,8 @@ double real_draw(std::uint32_t state) {
 // (k1 + ... + k12) / 2^32 - 6, which is the sum of the twelve states read as signed 32-bit
 // numbers, over 2^32. Each state is split into its signed upper and its lower 16 bits, whose
 // twelve-term sums fit 32-bit lanes, and the two sums meet exactly in a double (37 bits).
-__attribute__((target_clones("avx2", "default")))
-void attempt_deviates(std::uint32_t start, double* deviate) {
+// Inlined into each build of the screen, for that build's vector unit.
+[[gnu::always_inline]] inline void attempt_deviates(std::uint32_t start, double* deviate) {
   std::uint32_t lane[kLanes];
   std::int32_t upper[kLanes];
   std::int32_t lower[kLanes];
@@ -118,7 +118,7 @@ ScreenColumn screen_column(const Column& column) {
 // difference of an element from the exact one is at most 12 sd_error (six from the element,
 // six through the least) plus some ten errors of at most 2^-40 of `bound` (the slope, twice,
 // the two stores, the roundings), which bound * 2^-36 covers.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
                           const ScreenColumn& other, ScreenBand band, ScreenedColumn& out) {
   if (!source.usable) return false;
