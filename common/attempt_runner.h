@@ -64,9 +64,10 @@ class Search final : public SearchBase {
   Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first)
       : SearchBase(id), attempt_(attempt), first_(first), slots_(static_cast<std::size_t>(threads)) {}
 
-  // Attempts are taken kChunk at a time, in chunks aligned to kChunk from the first index, so
-  // that the threads meet less often on the shared counter: with attempts of 0.15 us, chunks
-  // of 16 keep that meeting to one in about 2.5 us per thread.
+  // Attempts are taken a chunk at a time, so that the threads meet less often on the shared
+  // counter. The first chunks are short, so that a short search (half of lab1's end within 50
+  // attempts) is spread over all threads; the later ones long: with attempts of 0.15 us, a
+  // chunk of 16 keeps the meeting to one in about 2.5 us per thread.
   void work(int thread) override {
     Slot& slot = slots_[static_cast<std::size_t>(thread)];
     for (;;) {
@@ -75,11 +76,11 @@ class Search final : public SearchBase {
       // another thread took instead costs at most one chunk evaluated twice).
       std::uint64_t chunk = next_chunk_.load();
       for (;;) {
-        slot.index.store(first_ + chunk * kChunk);
+        slot.index.store(first_ + chunk_begin(chunk));
         if (next_chunk_.compare_exchange_weak(chunk, chunk + 1)) break;
       }
-      for (std::uint64_t index = first_ + chunk * kChunk; index < first_ + (chunk + 1) * kChunk;
-           ++index) {
+      const std::uint64_t chunk_end = first_ + chunk_begin(chunk + 1);
+      for (std::uint64_t index = first_ + chunk_begin(chunk); index < chunk_end; ++index) {
         if (index >= end_.load()) {
           slot.index.store(kNone);
           return;
@@ -102,7 +103,7 @@ class Search final : public SearchBase {
         if (index == kNone || index >= end_.load()) break;
         if (__builtin_ia32_rdtsc() >= deadline) {
           // The late worker's attempt and the rest of its chunk, up to the ending index.
-          const std::uint64_t chunk_end = first_ + ((index - first_) / kChunk + 1) * kChunk;
+          const std::uint64_t chunk_end = first_ + chunk_end_of(index - first_);
           for (std::uint64_t i = index; i < chunk_end && i < end_.load(); ++i) {
             if (evaluate(i, slots_[0].result)) break;
           }
@@ -158,7 +159,22 @@ class Search final : public SearchBase {
     return index < seen;
   }
 
-  static constexpr std::uint64_t kChunk = 16;
+  // Chunk c covers the attempts chunk_begin(c) .. chunk_begin(c + 1) - 1 after the first: 16
+  // chunks of 4, then chunks of 16.
+  static constexpr std::uint64_t kShortChunk = 4;
+  static constexpr std::uint64_t kShortChunks = 16;
+  static constexpr std::uint64_t kLongChunk = 16;
+  static constexpr std::uint64_t kShortSpan = kShortChunk * kShortChunks;
+  static constexpr std::uint64_t chunk_begin(std::uint64_t chunk) {
+    return chunk < kShortChunks ? chunk * kShortChunk
+                                : kShortSpan + ((chunk - kShortChunks) * kLongChunk);
+  }
+  // The end of the chunk that holds the attempt `offset` after the first.
+  static constexpr std::uint64_t chunk_end_of(std::uint64_t offset) {
+    return offset < kShortSpan
+               ? ((offset / kShortChunk) + 1) * kShortChunk
+               : kShortSpan + ((((offset - kShortSpan) / kLongChunk) + 1) * kLongChunk);
+  }
 
   const Attempt attempt_;
   const std::uint64_t first_;
