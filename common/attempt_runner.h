@@ -62,7 +62,10 @@ template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
   Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first)
-      : SearchBase(id), attempt_(attempt), first_(first), slots_(static_cast<std::size_t>(threads)) {}
+      : SearchBase(id),
+        attempt_(attempt),
+        first_(first),
+        slots_(static_cast<std::size_t>(threads)) {}
 
   // Attempts are taken a chunk at a time, so that the threads meet less often on the shared
   // counter. The first chunks are short, so that a short search (half of lab1's end within 50

@@ -36,9 +36,10 @@ struct AttemptMaps {
 };
 constexpr AttemptMaps make_attempt_maps() {
   AttemptMaps maps{};
-  for (int k = 0; k < 3; ++k) maps.head[k] = RandomSource::step_map(static_cast<std::uint64_t>(k) + 1);
+  for (std::uint64_t k = 0; k < 3; ++k) maps.head[k] = RandomSource::step_map(k + 1);
   for (int i = 0; i < kLanes; ++i) {
-    const RandomSource::StepMap map = RandomSource::step_map(3 + (12 * static_cast<std::uint64_t>(i)));
+    const RandomSource::StepMap map =
+        RandomSource::step_map(3 + (12 * static_cast<std::uint64_t>(i)));
     maps.lane_a[i] = map.a;
     maps.lane_c[i] = map.c;
   }
@@ -74,7 +75,8 @@ double real_draw(std::uint32_t state) {
     }
   }
   for (int i = 0; i < kLanes; ++i) {
-    deviate[i] = (static_cast<double>(upper[i]) * 0x1p-16) + (static_cast<double>(lower[i]) * 0x1p-32);
+    deviate[i] = (static_cast<double>(upper[i]) * 0x1p-16) +
+                 (static_cast<double>(lower[i]) * 0x1p-32);
   }
 }
 
@@ -132,8 +134,11 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   const double t2 = t * t;
   // A target near 0 or 1 would divide by (nearly) zero or cancel the noise variance away.
   if (!(t2 > 0x1p-20 && t2 < 1.0 - 0x1p-20)) return false;
-  const double amplification = 1.0 / (1.0 - t2);
-  const double sd = magnitude(slope) * std::sqrt(source.variance * ((1.0 / t2) - 1.0));
+  // One division: amplification = 1 / (1 - t^2), and (1 / t^2) - 1 = (1 - t^2) / t^2.
+  const double rest = 1.0 - t2;
+  const double inverse = 1.0 / (t2 * rest);
+  const double amplification = t2 * inverse;
+  const double sd = magnitude(slope) * std::sqrt(source.variance * (rest * (rest * inverse)));
   const double sd_error = sd * 0x1p-32 * (1.0 + amplification);
   const double bound = 110.0 + (2.0 * ((6.0 * sd) + (magnitude(slope) * source.max_magnitude)));
   if (!(bound < kWholeLimit)) return false;
@@ -207,14 +212,17 @@ bool correlation_interval(const ScreenColumn& p, std::int64_t cross, const Scree
   if (!p.usable) return false;
   const std::int64_t spread_q = (30 * q.sum_sq) - (q.sum * q.sum);
   if (spread_q <= 0) return false;
-  const double ratio_q = (30.0 * static_cast<double>(q.sum_sq)) / static_cast<double>(spread_q);
+  // One division for all three quotients: 1 / spread_q is spread_p / root^2.
+  const double spread_p = static_cast<double>(p.spread);
+  const double inverse_root = 1.0 / std::sqrt(spread_p * static_cast<double>(spread_q));
+  const double ratio_q =
+      (30.0 * static_cast<double>(q.sum_sq)) * (spread_p * (inverse_root * inverse_root));
   if (!(ratio_q <= kRatioLimit)) return false;
   const std::int64_t sums = p.sum * q.sum;
-  const double root = std::sqrt(static_cast<double>(p.spread) * static_cast<double>(spread_q));
-  const double r = static_cast<double>((30 * cross) - sums) / root;
+  const double r = static_cast<double>((30 * cross) - sums) * inverse_root;
   const double cancellation =
-      ((30.0 * magnitude(static_cast<double>(cross))) + magnitude(static_cast<double>(sums))) /
-      root;
+      ((30.0 * magnitude(static_cast<double>(cross))) + magnitude(static_cast<double>(sums))) *
+      inverse_root;
   const double margin = kCorrelationUnit * (1.0 + cancellation + p.ratio + ratio_q);
   out = Interval{r - margin, r + margin};
   return true;

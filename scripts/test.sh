@@ -15,6 +15,8 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)
 # The failure cases drive the programs from Python; the fuzz targets need clang 16 and libFuzzer.
 command -v python3 >/dev/null || need+=(python3)
+# lab1's screen is also tested on its AVX2 build, under valgrind (which offers no AVX-512).
+command -v valgrind >/dev/null || need+=(valgrind)
 command -v clang++-16 >/dev/null || need+=(clang-16)
 [ -f /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ] || need+=(libclang-rt-16-dev)
 if [ ${#need[@]} -gt 0 ]; then
