@@ -27,7 +27,7 @@ double magnitude(double x) { return x < 0.0 ? -x : x; }
 
 // The stream maps from an attempt's start: to each of its three head draws, to the state before
 // each deviate's twelve draws (lane i), and to the shift's draw, the 364th.
-constexpr int kLanes = kScreenLanes;
+constexpr int kLanes = 32;  // the rows, padded to whole vectors
 struct AttemptMaps {
   RandomSource::StepMap head[3];
   std::uint32_t lane_a[kLanes];
@@ -85,7 +85,7 @@ double real_draw(std::uint32_t state) {
 ScreenColumn screen_column(const Column& column) {
   ScreenColumn out;
   out.values = column;
-  for (std::size_t i = 0; i < kRows; ++i) out.padded[i] = static_cast<double>(column[i]);
+  for (std::size_t i = 0; i < kRows; ++i) out.reals[i] = static_cast<double>(column[i]);
   std::int64_t sum_sq = 0;
   for (const std::int32_t value : column) {
     const double size = magnitude(static_cast<double>(value));
@@ -147,7 +147,7 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   attempt_deviates(start, deviate);
   double noisy[kLanes];
   for (int i = 0; i < kRows; ++i) {
-    noisy[i] = (deviate[i] * sd) + (slope * source.padded[i]);
+    noisy[i] = (deviate[i] * sd) + (slope * source.reals[static_cast<std::size_t>(i)]);
   }
   noisy[30] = noisy[31] = bound;  // the padding lanes, above every element
   double lane_least[4] = {bound, bound, bound, bound};
@@ -164,39 +164,30 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   // An element is known when no whole number lies within the tolerance of it; it is at least
   // 10, so chopping it is its floor.
   int unknown = 0;
-  double wholes[kLanes];
   for (int i = 0; i < kRows; ++i) {
     const double value = shift + noisy[i];
     const auto whole = static_cast<std::int32_t>(value);  // 0 < value < bound
     const double below = value - static_cast<double>(whole);
     unknown += (below <= tolerance) | ((1.0 - below) <= tolerance);
     out.values[static_cast<std::size_t>(i)] = whole;
-    wholes[i] = static_cast<double>(whole);
   }
-  wholes[30] = wholes[31] = 0.0;
-
-  // The sums of whole numbers below 2^24, their squares and their products with the other
-  // columns' stay below 2^53: exact in doubles, in any order.
-  double sum[4] = {};
-  double sum_sq[4] = {};
-  double cross_source[4] = {};
-  double cross_other[4] = {};
-  for (int i = 0; i < kLanes; i += 4) {
-    for (int j = 0; j < 4; ++j) {
-      const double whole = wholes[i + j];
-      sum[j] += whole;
-      sum_sq[j] += whole * whole;
-      cross_source[j] += whole * source.padded[i + j];
-      cross_other[j] += whole * other.padded[i + j];
-    }
+  // The sums of whole numbers below 2^24, of their squares and of their products with the other
+  // columns' stay below 2^53: exact in 64-bit integers.
+  std::int64_t sum = 0;
+  std::int64_t sum_sq = 0;
+  std::int64_t cross_source = 0;
+  std::int64_t cross_other = 0;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    const std::int64_t whole = out.values[i];
+    sum += whole;
+    sum_sq += whole * whole;
+    cross_source += whole * source.values[i];
+    cross_other += whole * other.values[i];
   }
-  const auto total = [](const double (&part)[4]) {
-    return static_cast<std::int64_t>((part[0] + part[1]) + (part[2] + part[3]));
-  };
-  out.sum = total(sum);
-  out.sum_sq = total(sum_sq);
-  out.cross_source = total(cross_source);
-  out.cross_other = total(cross_other);
+  out.sum = sum;
+  out.sum_sq = sum_sq;
+  out.cross_source = cross_source;
+  out.cross_other = cross_other;
   return unknown == 0;
 }
 

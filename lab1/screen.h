@@ -21,13 +21,10 @@
 
 namespace lab::lab1_detail {
 
-// The rows padded to a whole number of vectors.
-inline constexpr int kScreenLanes = 32;
-
 // What the screen needs of a whole-number column that a stage reads; fixed for the stage.
 struct ScreenColumn {
   Column values{};
-  std::array<double, kScreenLanes> padded{};  // the values as doubles, exact, then two zeros
+  std::array<double, kRows> reals{};  // the values as doubles, exact
   std::int64_t sum = 0;
   std::int64_t spread = 0;  // 30 * (sum of squares) - sum^2: 900 times the variance
   double variance = 0.0;    // spread / 900, rounded once
