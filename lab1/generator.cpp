@@ -153,6 +153,25 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
   return out;
 }
 
+// The stream state at which attempt `index` of a stage starts: 364 * index draws after `start`.
+// A thread mostly takes attempts in runs of consecutive indices, so it keeps the last one it
+// found and steps from there by one fixed jump instead of jumping from the stage's start.
+std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index) {
+  static constexpr RandomSource::StepMap kNextAttempt = RandomSource::step_map(kAttemptDraws);
+  struct Last {
+    bool valid = false;
+    std::uint32_t start = 0;
+    std::uint64_t index = 0;
+    std::uint32_t state = 0;
+  };
+  thread_local Last last;
+  const std::uint32_t state = last.valid && last.start == start && last.index + 1 == index
+                                  ? kNextAttempt(last.state)
+                                  : RandomSource::advance(start, kAttemptDraws * index);
+  last = Last{true, start, index, state};
+  return state;
+}
+
 bool y_accepted(Extended r_xy) { return magnitude(r_xy) > 0.7L; }
 bool z_in_band(Extended r_yz) { return magnitude(r_yz) < 0.6L && magnitude(r_yz) > 0.4L; }
 bool z_independent_enough(Extended r_xz) { return magnitude(r_xz) <= 0.3L; }
@@ -169,24 +188,6 @@ std::uint8_t draw_column_number(RandomSource& source) {
 
 void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
   for (int i = 0; i < kRows; ++i) table.at(i + 1, col) = whole(values[i]);
-}
-
-// The stream state at which attempt `index` of a stage starts: 364 * index draws after `start`.
-// A thread mostly takes attempts in runs of consecutive indices, so it keeps the last one it
-// found and steps from there by one fixed jump instead of jumping from the stage's start.
-std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index) {
-  static constexpr RandomSource::StepMap kNextAttempt = RandomSource::step_map(kAttemptDraws);
-  struct Last {
-    std::uint32_t start = 0;
-    std::uint64_t index = 0;
-    std::uint32_t state = 0;
-  };
-  thread_local Last last{0, ~std::uint64_t{0}, 0};
-  const std::uint32_t state = last.start == start && last.index + 1 == index
-                                  ? kNextAttempt(last.state)
-                                  : RandomSource::advance(start, kAttemptDraws * index);
-  last = Last{start, index, state};
-  return state;
 }
 
 // Attempts from the stream's position until `accept` takes one; each consumes its draws

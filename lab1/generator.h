@@ -103,6 +103,10 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
                                          const ColumnStatistics& source_statistics,
                                          TargetBand band);
 
+// The stream state at which attempt `index` of a stage that starts at `start` begins:
+// kAttemptDraws * index draws after it. Fast when a thread asks for consecutive attempts.
+std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index);
+
 // The acceptance tests of the two stages, exact at their constants.
 bool y_accepted(Extended r_xy);                  // |r_xy| > 0.7
 bool z_in_band(Extended r_yz);                   // 0.4 < |r_yz| < 0.6

@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/attempt_runner.h"
@@ -257,6 +258,26 @@ TEST(Lab1Screen, GeneratorMakesThePlainOrdersTables) {
   }
   AttemptRunner::set_shared_threads(1);
   std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// An attempt's start state is its stage's start advanced by 364 draws per attempt before it,
+// whatever order a thread meets the attempts in, and for a stage that starts at state 0 on a
+// thread that has met no attempt before (whose record of its last one is still empty).
+TEST(Lab1Screen, AttemptStartsOnAFreshThread) {
+  struct Step {
+    std::uint32_t start;
+    std::uint64_t index;
+  };
+  const Step steps[] = {{0, 0}, {0, 1}, {0, 2}, {0, 5}, {0, 6}, {7, 0}, {7, 1}, {0, 7},
+                        {0, 0}, {0xFFFFFFFFu, 3}, {0xFFFFFFFFu, 4}, {0, 1}};
+  std::thread fresh([&] {
+    for (const Step& step : steps) {
+      EXPECT_EQ(lab1_detail::attempt_start(step.start, step.index),
+                RandomSource::advance(step.start, kAttemptDraws * step.index))
+          << step.start << " " << step.index;
+    }
+  });
+  fresh.join();
 }
 
 }  // namespace
