@@ -112,7 +112,7 @@ ScreenColumn screen_column(const Column& column) {
 // of the real variance, and var(slope * source) within ratio * 2^-58 of slope^2 times it, so
 // with ratio <= 2^16 the exact noise_sd lies within (1 + amplification) 2^-38 of the real one,
 // and this one within (1 + amplification) 2^-39. The bound used, (1 + amplification) 2^-32,
-// leaves a factor 64.
+// leaves a factor above 40.
 //
 // From there each element is (deviate * noise_sd) + (slope * source) with |deviate| <= 6; the
 // least of them is stored, the shift ((u * 100) + 10) + |least| is stored, and an element is
@@ -172,7 +172,7 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
     out.values[static_cast<std::size_t>(i)] = whole;
   }
   // The sums of whole numbers below 2^24, of their squares and of their products with the other
-  // columns' stay below 2^53: exact in 64-bit integers.
+  // columns' elements, all below 2^53.
   std::int64_t sum = 0;
   std::int64_t sum_sq = 0;
   std::int64_t cross_source = 0;
