@@ -106,7 +106,7 @@ class Search final : public SearchBase {
         if (index == kNone || index >= end_.load()) break;
         if (__builtin_ia32_rdtsc() >= deadline) {
           // The late worker's attempt and the rest of its chunk, up to the ending index.
-          const std::uint64_t chunk_end = first_ + chunk_end_of(index - first_);
+          const std::uint64_t chunk_end = first_ + chunk_begin(chunk_of(index - first_) + 1);
           for (std::uint64_t i = index; i < chunk_end && i < end_.load(); ++i) {
             if (evaluate(i, slots_[0].result)) break;
           }
@@ -172,11 +172,10 @@ class Search final : public SearchBase {
     return chunk < kShortChunks ? chunk * kShortChunk
                                 : kShortSpan + ((chunk - kShortChunks) * kLongChunk);
   }
-  // The end of the chunk that holds the attempt `offset` after the first.
-  static constexpr std::uint64_t chunk_end_of(std::uint64_t offset) {
-    return offset < kShortSpan
-               ? ((offset / kShortChunk) + 1) * kShortChunk
-               : kShortSpan + ((((offset - kShortSpan) / kLongChunk) + 1) * kLongChunk);
+  // The chunk that holds the attempt `offset` after the first.
+  static constexpr std::uint64_t chunk_of(std::uint64_t offset) {
+    return offset < kShortSpan ? offset / kShortChunk
+                               : kShortChunks + ((offset - kShortSpan) / kLongChunk);
   }
 
   const Attempt attempt_;

@@ -3,24 +3,7 @@
 namespace lab {
 namespace {
 
-constexpr int kLanes = 32;
-
-// Lane i starts 12 i steps after the first: each start is one map of the first state, so the
-// starts do not wait on one another.
-struct LaneStarts {
-  std::uint32_t a[kLanes];
-  std::uint32_t c[kLanes];
-};
-constexpr LaneStarts make_lane_starts() {
-  LaneStarts starts{};
-  for (int i = 0; i < kLanes; ++i) {
-    const RandomSource::StepMap map = RandomSource::step_map(12 * static_cast<std::uint64_t>(i));
-    starts.a[i] = map.a;
-    starts.c[i] = map.c;
-  }
-  return starts;
-}
-constexpr LaneStarts kLaneStarts = make_lane_starts();
+constexpr int kLanes = kDeviateLanes;
 
 }  // namespace
 
@@ -32,7 +15,7 @@ std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) 
     std::uint32_t lane[kLanes];
     std::uint64_t sum[kLanes];
     for (int i = 0; i < kLanes; ++i) {
-      lane[i] = kLaneStarts.a[i] * state + kLaneStarts.c[i];
+      lane[i] = kDeviateLaneStarts.a[i] * state + kDeviateLaneStarts.c[i];
       sum[i] = 0;
     }
     for (int draw = 0; draw < 12; ++draw) {

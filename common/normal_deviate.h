@@ -22,6 +22,24 @@ inline std::uint64_t twelve_draw_sum(RandomSource& source) {
   return sum;
 }
 
+// Deviates drawn one after another start 12 steps apart: deviate i of a run starts at
+// kDeviateLaneStarts.a[i] * state + kDeviateLaneStarts.c[i] from the run's first state, so
+// lanes of deviates start without waiting on one another.
+inline constexpr int kDeviateLanes = 32;
+struct DeviateLaneStarts {
+  std::uint32_t a[kDeviateLanes];
+  std::uint32_t c[kDeviateLanes];
+};
+inline constexpr DeviateLaneStarts kDeviateLaneStarts = [] {
+  DeviateLaneStarts starts{};
+  for (int i = 0; i < kDeviateLanes; ++i) {
+    const RandomSource::StepMap map = RandomSource::step_map(12 * static_cast<std::uint64_t>(i));
+    starts.a[i] = map.a;
+    starts.c[i] = map.c;
+  }
+  return starts;
+}();
+
 // The twelve-draw sums of `count` deviates drawn one after another from `state`, in order, into
 // sums[0..count); returns the state after the last draw. The deviates' streams start 12 steps
 // apart (one jump of 12 steps each), so their draws run side by side in independent lanes

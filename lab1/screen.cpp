@@ -23,26 +23,16 @@ constexpr double kRatioLimit = 0x1p16;
 // nearest double (below 2^-54).
 constexpr double kCorrelationUnit = 0x1p-48;
 
-double magnitude(double x) { return x < 0.0 ? -x : x; }
-
-// The stream maps from an attempt's start: to each of its three head draws, to the state before
-// each deviate's twelve draws (lane i), and to the shift's draw, the 364th.
-constexpr int kLanes = 32;  // the rows, padded to whole vectors
+// The stream maps from an attempt's start to each of its three head draws and to the shift's
+// draw, the 364th. The deviates' lanes start from the third head draw's state.
+constexpr int kLanes = kDeviateLanes;  // the rows, padded to whole vectors
 struct AttemptMaps {
   RandomSource::StepMap head[3];
-  std::uint32_t lane_a[kLanes];
-  std::uint32_t lane_c[kLanes];
   RandomSource::StepMap shift;
 };
 constexpr AttemptMaps make_attempt_maps() {
   AttemptMaps maps{};
   for (std::uint64_t k = 0; k < 3; ++k) maps.head[k] = RandomSource::step_map(k + 1);
-  for (int i = 0; i < kLanes; ++i) {
-    const RandomSource::StepMap map =
-        RandomSource::step_map(3 + (12 * static_cast<std::uint64_t>(i)));
-    maps.lane_a[i] = map.a;
-    maps.lane_c[i] = map.c;
-  }
   maps.shift = RandomSource::step_map(kAttemptDraws);
   return maps;
 }
@@ -52,17 +42,18 @@ double real_draw(std::uint32_t state) {
   return static_cast<double>(RandomSource::real_numerator(state)) * 0x1p-32;
 }
 
-// The 30 deviates of the attempt from `start` (and two more, unused), exact: a deviate is
+// The 30 deviates that follow `state`, the attempt's state after its head (and two more,
+// unused), exact: a deviate is
 // (k1 + ... + k12) / 2^32 - 6, which is the sum of the twelve states read as signed 32-bit
 // numbers, over 2^32. Each state is split into its signed upper and its lower 16 bits, whose
 // twelve-term sums fit 32-bit lanes, and the two sums meet exactly in a double (37 bits).
 // Inlined into each build of the screen, for that build's vector unit.
-[[gnu::always_inline]] inline void attempt_deviates(std::uint32_t start, double* deviate) {
+[[gnu::always_inline]] inline void attempt_deviates(std::uint32_t state, double* deviate) {
   std::uint32_t lane[kLanes];
   std::int32_t upper[kLanes];
   std::int32_t lower[kLanes];
   for (int i = 0; i < kLanes; ++i) {
-    lane[i] = (kMaps.lane_a[i] * start) + kMaps.lane_c[i];
+    lane[i] = (kDeviateLaneStarts.a[i] * state) + kDeviateLaneStarts.c[i];
     upper[i] = 0;
     lower[i] = 0;
   }
@@ -88,7 +79,7 @@ ScreenColumn screen_column(const Column& column) {
   for (std::size_t i = 0; i < kRows; ++i) out.reals[i] = static_cast<double>(column[i]);
   std::int64_t sum_sq = 0;
   for (const std::int32_t value : column) {
-    const double size = magnitude(static_cast<double>(value));
+    const double size = std::fabs(static_cast<double>(value));
     if (!(size < kWholeLimit)) return out;
     if (size > out.max_magnitude) out.max_magnitude = size;
     out.sum += value;
@@ -126,7 +117,8 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   if (!source.usable) return false;
   double slope = (real_draw(kMaps.head[0](start)) * 4.6) + 0.4;
   const bool negative = RandomSource::real_numerator(kMaps.head[1](start)) < 0x80000000u;
-  double t = (real_draw(kMaps.head[2](start)) * band.width) + band.low;
+  const std::uint32_t after_head = kMaps.head[2](start);
+  double t = (real_draw(after_head) * band.width) + band.low;
   if (negative) {
     slope = -slope;
     t = -t;
@@ -138,18 +130,18 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   const double rest = 1.0 - t2;
   const double inverse = 1.0 / (t2 * rest);
   const double amplification = t2 * inverse;
-  const double sd = magnitude(slope) * std::sqrt(source.variance * (rest * (rest * inverse)));
+  const double sd = std::fabs(slope) * std::sqrt(source.variance * (rest * (rest * inverse)));
   const double sd_error = sd * 0x1p-32 * (1.0 + amplification);
-  const double bound = 110.0 + (2.0 * ((6.0 * sd) + (magnitude(slope) * source.max_magnitude)));
+  const double bound = 110.0 + (2.0 * ((6.0 * sd) + (std::fabs(slope) * source.max_magnitude)));
   if (!(bound < kWholeLimit)) return false;
 
   double deviate[kLanes];
-  attempt_deviates(start, deviate);
+  attempt_deviates(after_head, deviate);
   double noisy[kLanes];
   for (int i = 0; i < kRows; ++i) {
     noisy[i] = (deviate[i] * sd) + (slope * source.reals[static_cast<std::size_t>(i)]);
   }
-  noisy[30] = noisy[31] = bound;  // the padding lanes, above every element
+  for (int i = kRows; i < kLanes; ++i) noisy[i] = bound;  // the padding, above every element
   double lane_least[4] = {bound, bound, bound, bound};
   for (int i = 0; i < kLanes; i += 4) {
     for (int j = 0; j < 4; ++j) {
@@ -158,7 +150,7 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   }
   double least = lane_least[0];
   for (const double candidate : lane_least) least = candidate < least ? candidate : least;
-  const double shift = ((real_draw(kMaps.shift(start)) * 100.0) + 10.0) + magnitude(least);
+  const double shift = ((real_draw(kMaps.shift(start)) * 100.0) + 10.0) + std::fabs(least);
   const double tolerance = (12.0 * sd_error) + (bound * 0x1p-36);
 
   // An element is known when no whole number lies within the tolerance of it; it is at least
@@ -212,7 +204,7 @@ bool correlation_interval(const ScreenColumn& p, std::int64_t cross, const Scree
   const std::int64_t sums = p.sum * q.sum;
   const double r = static_cast<double>((30 * cross) - sums) * inverse_root;
   const double cancellation =
-      ((30.0 * magnitude(static_cast<double>(cross))) + magnitude(static_cast<double>(sums))) *
+      ((30.0 * std::fabs(static_cast<double>(cross))) + std::fabs(static_cast<double>(sums))) *
       inverse_root;
   const double margin = kCorrelationUnit * (1.0 + cancellation + p.ratio + ratio_q);
   out = Interval{r - margin, r + margin};
