@@ -1,8 +1,23 @@
 #include "common/attempt_runner.h"
 
-#include <sched.h>
-
 #include <memory>
+
+#if !LAB_THREADS
+
+namespace lab {
+
+AttemptRunner& AttemptRunner::shared() {
+  static AttemptRunner runner(1);
+  return runner;
+}
+
+void AttemptRunner::set_shared_threads(int /*threads*/) {}
+
+}  // namespace lab
+
+#else
+
+#include <sched.h>
 
 #include "common/fpu.h"
 
@@ -143,3 +158,5 @@ void AttemptRunner::adapt_participants(bool late) {
 }
 
 }  // namespace lab
+
+#endif  // LAB_THREADS

@@ -18,21 +18,60 @@
 // with other work, or a virtual one given less time than it has processors), fewer of them take
 // part, so that the rest sleep instead of spinning. With one thread the caller runs the
 // attempts in order.
+//
+// Built with LAB_THREADS=0 the runner starts no threads: every search runs on the caller, in
+// order, for platforms without threads.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
+#ifndef LAB_THREADS
+#define LAB_THREADS 1
+#endif
+
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "common/checks.h"
 #include "common/failure.h"
 
+#if LAB_THREADS
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+#endif
+
 namespace lab {
+
+#if !LAB_THREADS
+
+namespace attempt_runner_detail {
+inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+}  // namespace attempt_runner_detail
+
+// The build without threads: any thread count runs the attempts in order on the caller.
+class AttemptRunner {
+ public:
+  explicit AttemptRunner(int /*threads*/) {}
+  AttemptRunner(const AttemptRunner&) = delete;
+  AttemptRunner& operator=(const AttemptRunner&) = delete;
+
+  int threads() const { return 1; }
+  static AttemptRunner& shared();
+  static void set_shared_threads(int threads);
+
+  template <class Result, class Attempt>
+  std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t /*serial_prefix*/ = 0) {
+    for (std::uint64_t index = 0;; ++index) {
+      const bool accepted = attempt(index, result);
+      check_fp();
+      if (accepted) return index;
+    }
+  }
+};
+
+#else
 
 namespace attempt_runner_detail {
 
@@ -248,5 +287,7 @@ class AttemptRunner {
   std::condition_variable wake_;
   std::condition_variable parked_;  // workers beyond participants_ wait here
 };
+
+#endif  // LAB_THREADS
 
 }  // namespace lab
