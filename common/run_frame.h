@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/advice.h"
 #include "common/calendar.h"
 #include "common/checks.h"
 #include "common/console.h"
@@ -121,6 +122,7 @@ std::uint16_t read_variant(ConsoleInput& input);
 template <class TableT>
 [[noreturn]] void run_frame(const RunProfile<TableT>& profile) {
   start_up();
+  RunProgress progress;  // for the advice after a failure report
   try {
     TextStream console;
     console.attach(1);
@@ -132,20 +134,25 @@ template <class TableT>
     const std::uint16_t variant = read_variant(input);
 
     TextStream file;
-    file.create_for_writing(output_file_name(profile.file_prefix, variant));
+    progress.file_name = output_file_name(profile.file_prefix, variant);
+    file.create_for_writing(progress.file_name);
     check_io();
 
     RandomSource source;
     TableT table;
-    position_and_generate(profile.rule, variant, current_year, source,
-                          [&] { profile.generator(source, table); });
+    position_and_generate(
+        profile.rule, variant, [&] { return *(progress.year = current_year()); }, source,
+        [&] {
+          progress.generator_called = true;
+          profile.generator(source, table);
+        });
 
     write_table(file, table, profile.row_plan);
     file.close_stream();
     check_io();
     halt_program(0);
   } catch (const RunFailure& failure) {
-    report_and_exit(failure);
+    report_advise_and_exit(failure, progress);
   }
 }
 

@@ -334,11 +334,13 @@ def hostile_input(args):
                       f"while reading {len(head) >> 20} MiB")
                 proc.send(tail)
             status = proc.finish()
-            check(not proc.err, f"standard error: {proc.err[:2000]!r}")
             if expected == 106:
                 case.expect_report(status, proc.out, 106)
+                check(proc.err.endswith(b"\n") and proc.err.count(b"\n") == 1
+                      and b"65535" in proc.err, f"not one line of advice: {proc.err[:2000]!r}")
                 case.expect_only([])
             else:
+                check(not proc.err, f"standard error: {proc.err[:2000]!r}")
                 check(proc.out == PROMPT, f"standard output {proc.out[:200]!r}")
                 expect_variant_file(case, expected, status, proc.out)
         what = "106" if expected == 106 else f"variant {expected}"
