@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The Debian package: a Release build of the four programs, `cpack -G DEB`, Debian's lintian at
+# its default level (an error or a warning fails), then the packaged programs run once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source scripts/packages.sh
+# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
+install_missing cmake g++ make libboost-math-dev libeigen3-dev dpkg-dev file lintian
+
+build=build-package
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLAB_BUILD_TESTS=OFF \
+  -DLAB_WARNINGS_AS_ERRORS=ON
+cmake --build "$build" -j8
+rm -f "$build"/labgen_*.deb
+(cd "$build" && cpack -G DEB)
+package=$(ls "$build"/labgen_*.deb)
+lintian --fail-on error,warning "$package"
+
+# What was packaged (stripped, man pages compressed) still runs and is complete.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$package" "$root"
+for program in lab1gen lab5gen lab67gen labgen; do
+  [ -x "$root/usr/bin/$program" ] || { echo "$program is not in the package" >&2; exit 1; }
+  [ -s "$root/usr/share/man/man1/$program.1.gz" ] || { echo "no man page of $program" >&2; exit 1; }
+done
+(cd "$root" && echo 0 | usr/bin/lab67gen >/dev/null)
+cmp "$root/Lab_6-700.txt" tests/golden/Lab_6-700.txt
+echo "package $package: lintian clean, programs run"
