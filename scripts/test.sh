@@ -15,6 +15,7 @@ install_missing faketime cmake g++ make libgtest-dev libboost-math-dev libeigen3
 cmake --workflow --preset ci
 cmake --workflow --preset ci-sanitize
 scripts/test_package.sh
+scripts/test_first_run.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
