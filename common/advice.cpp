@@ -47,6 +47,18 @@ bool write_all(std::FILE* stream, std::string_view text) {
 // The text as the console shows it: in the character set of the terminal's locale.
 std::string for_console(std::string_view utf8) { return console_text(utf8_to_cp866(utf8)); }
 
+std::string usage_text(std::string_view program, std::string_view file_prefix) {
+  const std::string name(program);
+  const std::string file = std::string(file_prefix) + "NN.txt";
+  return for_console(
+      "Использование: " + name + " [--help | --version]\n" +
+      "Спрашивает номер варианта, целое число от 0 до 65535, и записывает таблицу\n" +
+      "варианта в файл " + file + " в текущей папке (NN: первые две цифры номера,\n" +
+      "07 для варианта 7). Номер можно ввести или передать: echo 7 | " + name + "\n" +
+      "  --help     эта справка\n" + "  --version  версия программы\n" + "Подробнее: man " + name +
+      "\n");
+}
+
 }  // namespace
 
 std::string advice_text(const RunFailure& failure, const RunProgress& progress) {
@@ -63,8 +75,8 @@ std::string advice_text(const RunFailure& failure, const RunProgress& progress) 
            " (65535 минус номер года); запустите программу снова с меньшим номером.";
   }
   if (variant_read && is_file_failure(number)) {
-    return "Файл " + progress.file_name + " нельзя записать здесь: " +
-           std::string(file_failure_reason(number)) + ".";
+    return "Файл " + progress.file_name +
+           " нельзя записать здесь: " + std::string(file_failure_reason(number)) + ".";
   }
   return "";
 }
@@ -114,21 +126,8 @@ void answer_help_or_version(int argc, char** argv, std::string_view program,
   for (int i = 1; i < argc; ++i) {
     const bool help = std::strcmp(argv[i], "--help") == 0;
     if (!help && std::strcmp(argv[i], "--version") != 0) continue;
-    std::string text;
-    if (help) {
-      const std::string name(program);
-      text = for_console(
-          "Использование: " + name + " [--help | --version]\n" +
-          "Спрашивает номер варианта, целое число от 0 до 65535, и записывает таблицу\n"
-          "варианта в файл " + std::string(file_prefix) + "NN.txt в текущей папке (NN: первые "
-          "две цифры номера,\n07 для варианта 7). Номер можно ввести или передать: echo 7 | " +
-          name + "\n" +
-          "  --help     эта справка\n"
-          "  --version  версия программы\n"
-          "Подробнее: man " + name + "\n");
-    } else {
-      text = std::string(program) + " " LAB_VERSION "\n";
-    }
+    const std::string text =
+        help ? usage_text(program, file_prefix) : std::string(program) + " " LAB_VERSION "\n";
     halt_program(write_all(stdout, text) ? 0 : 1);
   }
 }

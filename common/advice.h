@@ -20,9 +20,9 @@ namespace lab {
 
 // What a run has reached, noted by the run frame as it goes.
 struct RunProgress {
-  std::string file_name;            // set once the variant is read and checked
+  std::string file_name;              // set once the variant is read and checked
   std::optional<std::uint16_t> year;  // set when the year is read
-  bool generator_called = false;    // set before the first generator call
+  bool generator_called = false;      // set before the first generator call
 };
 
 // The advice for `failure` at `progress`, as UTF-8 text without a line end; empty when there is

@@ -4,7 +4,8 @@
 // A run: prompt, read and check the variant (0..65535), create the file prefix + two characters
 // of variant text + ".txt", position the random stream and call the generator by the
 // profile's PositioningRule, write the table with a TAB between columns and CR LF after each
-// row, close the file, exit 0. Any failure ends the run with its numbered report.
+// row, close the file, exit 0. Any failure ends the run with its numbered report (and, where
+// the user can act on it, a line of advice on standard error: common/advice.h).
 #pragma once
 
 #include <cstdint>
@@ -140,12 +141,14 @@ template <class TableT>
 
     RandomSource source;
     TableT table;
-    position_and_generate(
-        profile.rule, variant, [&] { return *(progress.year = current_year()); }, source,
-        [&] {
-          progress.generator_called = true;
-          profile.generator(source, table);
-        });
+    const auto read_year = [&] {
+      progress.year = current_year();
+      return *progress.year;
+    };
+    position_and_generate(profile.rule, variant, read_year, source, [&] {
+      progress.generator_called = true;
+      profile.generator(source, table);
+    });
 
     write_table(file, table, profile.row_plan);
     file.close_stream();
