@@ -11,17 +11,17 @@ namespace lab {
 namespace {
 
 void BM_Float48FromExtended(benchmark::State& state) {
-  Extended x = 1.2345678901234567L;
+  Extended x = 1.2345678901234567_ext;
   for (auto _ : state) {
     const Float48 stored = Float48::from_extended(x);
-    x = stored.to_extended() * 1.0000001L;
+    x = stored.to_extended() * 1.0000001_ext;
     asm volatile("" : "+t"(x));  // kept in its x87 register, not spilled to memory
   }
 }
 BENCHMARK(BM_Float48FromExtended);
 
 void BM_TruncInt32(benchmark::State& state) {
-  Extended x = 12345.678L;
+  Extended x = 12345.678_ext;
   std::int32_t sum = 0;
   for (auto _ : state) {
     sum += trunc_int32(x);

@@ -16,7 +16,7 @@ void BM_Lab1Variant65535(benchmark::State& state) {
   std::uint64_t draws = 0;
   std::uint64_t attempts = 0;
   for (auto _ : state) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    clear_fp_flags();
     RandomSource source;
     Lab1Table table;
     Lab1Trace trace;
@@ -78,7 +78,7 @@ void BM_Lab1ExactZAttempt(benchmark::State& state) {
     benchmark::DoNotOptimize(
         lab1_detail::build_correlated_column(start, stage.y, statistics, lab1_detail::kZBand));
   }
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
 }
 BENCHMARK(BM_Lab1ExactZAttempt);
 

@@ -14,7 +14,7 @@ void BM_Lab5Variant65535(benchmark::State& state) {
   constexpr std::uint16_t kYear = 2026;
   std::uint64_t draws = 0;
   for (auto _ : state) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    clear_fp_flags();
     RandomSource source;
     Lab5Table table;
     position_and_generate(PositioningRule::FirstCallThenRepeat, 65535, [] { return kYear; },

@@ -9,12 +9,12 @@
 // that only an earlier fault can have produced.
 #pragma once
 
-#include <cfenv>
 #include <cstdint>
 #include <source_location>
 
 #include "common/extended.h"
 #include "common/failure.h"
+#include "common/fpu.h"
 
 namespace lab {
 
@@ -81,32 +81,20 @@ inline std::int32_t mul_i32(std::int32_t a, std::int32_t b,
   return result;
 }
 
-// Ends the run if a floating-point fault is pending: 207 (invalid) before 200 (division by
-// zero) before 205 (overflow). Underflow and inexact results are not faults.
-//
-// The flags are read as fetestexcept reads them, from the x87 status word and the SSE control
-// and status register, but inline: the test follows every attempt of a rejection loop, and the
-// library call costs more than a screened attempt's arithmetic.
-inline int raised_fp_faults() {
-  std::uint16_t x87_status;
-  std::uint32_t sse_status;
-  asm volatile("fnstsw %0" : "=m"(x87_status) : : "memory");
-  asm volatile("stmxcsr %0" : "=m"(sse_status) : : "memory");
-  return static_cast<int>((x87_status | sse_status) &
-                          static_cast<unsigned>(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
-}
-
+// Ends the run if a floating-point fault is pending on this thread: 207 (invalid) before 200
+// (division by zero) before 205 (overflow). Underflow and inexact results are not faults.
 inline void check_fp(std::source_location where = std::source_location::current()) {
   const int raised = raised_fp_faults();
   if (raised == 0) return;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  if (raised & FE_INVALID) run_error(kErrorInvalidOperation, where);
-  if (raised & FE_DIVBYZERO) run_error(kErrorDivisionByZero, where);
+  clear_fp_flags();
+  if (raised & kFaultInvalid) run_error(kErrorInvalidOperation, where);
+  if (raised & kFaultDivideByZero) run_error(kErrorDivisionByZero, where);
   run_error(kErrorFloatOverflow, where);
 }
 
 namespace checks_detail {
 
+#if LAB_EXTENDED_X87
 // FISTTP (with SSE3) chops without switching the x87 rounding mode, which costs far more than
 // the conversion itself on some processors.
 inline const bool kHasFisttp = [] {
@@ -123,6 +111,14 @@ inline std::int32_t chop_int32(Extended x) {
   }
   return static_cast<std::int32_t>(x);
 }
+#else
+// x chopped toward zero, with the flags of FISTTP (inexact for a dropped fraction).
+inline std::int32_t chop_int32(Extended x) {
+  const soft::IntegerResult r = soft::chop_to_integer(x.bits(), 32);
+  soft::thread_flags |= r.flags;
+  return static_cast<std::int32_t>(r.value);
+}
+#endif
 
 }  // namespace checks_detail
 
@@ -145,7 +141,7 @@ inline Extended sqrt_extended(Extended x,
     check_fp(where);
     run_error(kErrorInvalidOperation, where);
   }
-  return __builtin_sqrtl(x);
+  return sqrt_rounded(x);
 }
 
 }  // namespace lab

@@ -29,6 +29,64 @@ class Float48 {
   // from_extended(1 + 2^-40) -> 1 + 2^-39;  from_extended(2 - 2^-40) -> 2.
   static Float48 from_extended(Extended x,
                                std::source_location where = std::source_location::current()) {
+    if constexpr (kExtendedIsSoft) {
+      return from_extended_bits(extended_bits(x), where);
+    } else {
+      return from_extended_x87(x, where);
+    }
+  }
+
+  // Exact.
+  static Float48 from_int32(std::int32_t value) {
+    return Float48(static_cast<double>(value));
+  }
+
+  // Exact.
+  Extended to_extended() const { return static_cast<Extended>(value_); }
+
+  // The six stored bytes, byte 0 first.
+  std::array<std::uint8_t, 6> bytes() const;
+
+  friend bool operator==(Float48 a, Float48 b) { return a.value_ == b.value_; }
+
+ private:
+  explicit constexpr Float48(double value) : value_(value) {}
+
+  static double double_from_bits(std::uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+
+  // The rounding on store read off the bits of the value, for the software Extended.
+  static Float48 from_extended_bits(ExtendedBits bits, std::source_location where) {
+    const int exponent = (bits.sign_exponent & 0x7FFF) - kExtendedBias;
+    // Unbiased exponents -127..126 of values with their integer bit store here; the rest take
+    // the slow path, an unnormal after raising invalid as its conversion on the x87 does.
+    if (static_cast<unsigned>(exponent + 127) > 253u || (bits.significand >> 63) == 0)
+        [[unlikely]] {
+      if ((bits.sign_exponent & 0x7FFF) != 0 && (bits.significand >> 63) == 0) {
+        soft::thread_flags |= soft::kFlagInvalid;
+      }
+      return from_extended_edge(extended_from_bits(bits), where);
+    }
+    std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1u);
+    int stored_exponent = exponent;
+    if (kept >> 40) {  // the rounding carried out of the 40 bits
+      kept >>= 1;
+      if (++stored_exponent > 126) [[unlikely]] {
+        return from_extended_edge(extended_from_bits(bits), where);
+      }
+    }
+    const std::uint64_t sign = std::uint64_t{bits.sign_exponent} >> 15;
+    const std::uint64_t pattern = (sign << 63) |
+                                  (static_cast<std::uint64_t>(stored_exponent + 1023) << 52) |
+                                  ((kept & ((std::uint64_t{1} << 39) - 1)) << 13);
+    return Float48(double_from_bits(pattern));
+  }
+
+  // The rounding on store for the x87 Extended.
+  static Float48 from_extended_x87(Extended x, std::source_location where) {
     // The value goes through the nearest double (a 64-bit store, cheap to reload, unlike the
     // 80-bit format), whose 53 bits hold the 41 that decide. That first rounding can carry into
     // the 41st bit only when it runs through bits 42 to 53 all set, and then the double lies
@@ -52,28 +110,6 @@ class Float48 {
     }
     if (((rounded >> 52) & 0x7FF) > 1023 + 126) [[unlikely]] return from_extended_edge(x, where);
     return Float48(double_from_bits(rounded));
-  }
-
-  // Exact.
-  static Float48 from_int32(std::int32_t value) {
-    return Float48(static_cast<double>(value));
-  }
-
-  // Exact.
-  Extended to_extended() const { return static_cast<Extended>(value_); }
-
-  // The six stored bytes, byte 0 first.
-  std::array<std::uint8_t, 6> bytes() const;
-
-  friend bool operator==(Float48 a, Float48 b) { return a.value_ == b.value_; }
-
- private:
-  explicit constexpr Float48(double value) : value_(value) {}
-
-  static double double_from_bits(std::uint64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
   }
 
   // Zeros, vanishing magnitudes, the range limit (205) and values that only an earlier

@@ -1,5 +1,7 @@
 #include "common/normal_deviate.h"
 
+#include "common/target_clones.h"
+
 namespace lab {
 namespace {
 
@@ -7,8 +9,8 @@ constexpr int kLanes = kDeviateLanes;
 
 }  // namespace
 
-// Built twice, for the baseline vector unit and for AVX2, chosen at load time by the processor.
-__attribute__((target_clones("avx2", "default")))
+// On x86, built twice, for the baseline vector unit and for AVX2, chosen at load time.
+LAB_TARGET_CLONES("avx2", "default")
 std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) {
   for (int first = 0; first < count; first += kLanes) {
     const int lanes = count - first < kLanes ? count - first : kLanes;

@@ -1,18 +1,19 @@
 #include "common/real_text.h"
 
-#include <cfenv>
 #include <cstdint>
+
+#include "common/fpu.h"
 
 namespace lab {
 namespace {
 
 // Powers 10^(8 * 2^k), k = 0..8, each the Extended value nearest to it, and 10^4096.
-constexpr Extended kDecimalPowers[9] = {1e8L,   1e16L,  1e32L,   1e64L,  1e128L,
-                                        1e256L, 1e512L, 1e1024L, 1e2048L};
-constexpr Extended kDecimalPower4096 = 1e4096L;
+constexpr Extended kDecimalPowers[9] = {1e8_ext,   1e16_ext,  1e32_ext,   1e64_ext,  1e128_ext,
+                                        1e256_ext, 1e512_ext, 1e1024_ext, 1e2048_ext};
+constexpr Extended kDecimalPower4096 = 1e4096_ext;
 constexpr std::int64_t kSmallPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
-Extended round_to_integer(Extended v) { return __builtin_nearbyintl(v); }
+Extended round_to_integer(Extended v) { return round_to_integral(v); }
 
 // The conversion itself, with faults masked by the caller.
 std::string convert(Extended value) {
@@ -102,10 +103,9 @@ std::string convert(Extended value) {
 }  // namespace
 
 std::string extended_text(Extended value) {
-  std::fexcept_t saved;
-  std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+  const SavedFpFlags saved = save_fp_flags();
   const std::string text = convert(value);
-  std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
+  restore_fp_flags(saved);
   return text;
 }
 

@@ -103,7 +103,7 @@ Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistic
 
 AttemptHead draw_attempt_head(RandomSource& draws, TargetBand band) {
   AttemptHead head;
-  head.slope = store((draws.random_real() * 4.6L) + 0.4L);
+  head.slope = store((draws.random_real() * 4.6_ext) + 0.4_ext);
   if (draws.random_real() < 0.5L) head.slope = store(-head.slope.to_extended());
   head.target_r = (draws.random_real() * band.width) + band.low;
   if (head.slope.to_extended() < 0.0L) head.target_r = -head.target_r;
@@ -172,9 +172,9 @@ std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index) {
   return state;
 }
 
-bool y_accepted(Extended r_xy) { return magnitude(r_xy) > 0.7L; }
-bool z_in_band(Extended r_yz) { return magnitude(r_yz) < 0.6L && magnitude(r_yz) > 0.4L; }
-bool z_independent_enough(Extended r_xz) { return magnitude(r_xz) <= 0.3L; }
+bool y_accepted(Extended r_xy) { return magnitude(r_xy) > 0.7_ext; }
+bool z_in_band(Extended r_yz) { return magnitude(r_yz) < 0.6_ext && magnitude(r_yz) > 0.4_ext; }
+bool z_independent_enough(Extended r_xz) { return magnitude(r_xz) <= 0.3_ext; }
 
 }  // namespace lab1_detail
 

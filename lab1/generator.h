@@ -53,8 +53,8 @@ struct TargetBand {
   Extended width;
   Extended low;
 };
-inline constexpr TargetBand kYBand{0.15L, 0.8L};  // 0.8 up to below 0.95
-inline constexpr TargetBand kZBand{0.2L, 0.5L};   // 0.5 up to below 0.7
+inline constexpr TargetBand kYBand{0.15_ext, 0.8_ext};  // 0.8 up to below 0.95
+inline constexpr TargetBand kZBand{0.2_ext, 0.5L};   // 0.5 up to below 0.7
 
 // The first three draws of an attempt: the slope, stored, then its sign, then the target
 // correlation, which takes the slope's sign.

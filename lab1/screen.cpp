@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/normal_deviate.h"
+#include "common/target_clones.h"
 #include "common/random_source.h"
 
 namespace lab::lab1_detail {
@@ -111,7 +112,7 @@ ScreenColumn screen_column(const Column& column) {
 // difference of an element from the exact one is at most 12 sd_error (six from the element,
 // six through the least) plus some ten errors of at most 2^-40 of `bound` (the slope, twice,
 // the two stores, the roundings), which bound * 2^-36 covers.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+LAB_TARGET_CLONES("arch=x86-64-v4", "avx2", "default")
 bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
                           const ScreenColumn& other, ScreenBand band, ScreenedColumn& out) {
   if (!source.usable) return false;

@@ -137,9 +137,9 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
       ++trace->attempts;
     }
 
-    slope = store((source.random_real() * 1.6L) + 0.4L);
+    slope = store((source.random_real() * 1.6_ext) + 0.4_ext);
     if (source.random_real() < 0.5L) slope = negated(slope);
-    corr = store((source.random_real() * 0.3L) + 0.5L);
+    corr = store((source.random_real() * 0.3_ext) + 0.5L);
     if (load(slope) < 0.0L) corr = negated(corr);
 
     // Noise-free pass: its variance sets the noise variance.
@@ -222,8 +222,8 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
         record->below_draws = source.below_draws() - record->below_draws;
       }
     }
-    const Extended magnitude = std::fabs(load(corr));
-    accepted = s.noise_positive && magnitude > 0.5L && magnitude < 0.8L;
+    const Extended magnitude = abs_extended(load(corr));
+    accepted = s.noise_positive && magnitude > 0.5L && magnitude < 0.8_ext;
   } while (!accepted);
 }
 

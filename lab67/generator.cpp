@@ -72,7 +72,7 @@ void generate_lab67_table(RandomSource& source, Lab67Table& table, Lab67Trace& t
     std::int32_t p_min = 0;
     const Float48 p_noise_per_x = store((source.random_real() * 6.0L) + 2.0L);
     const Float48 p_intercept = store((source.random_real() * 1900.0L) + 1000.0L);
-    const Float48 p_slope = sign_draw(source, store((source.random_real() * 1.6L) + 0.4L));
+    const Float48 p_slope = sign_draw(source, store((source.random_real() * 1.6_ext) + 0.4_ext));
     for (int k = 1; k <= 30; ++k) {
       const Float48 scale = store(p_noise_per_x.to_extended() * cell(table, k, 1));
       const Float48 dev = normal_deviate(source, scale);
@@ -89,8 +89,8 @@ void generate_lab67_table(RandomSource& source, Lab67Table& table, Lab67Trace& t
     const Float48 ar_innovation_sd = store((source.random_real() * 15.0L) + 10.0L);
     accepted = true;
     const Float48 ar_intercept = store((source.random_real() * 190.0L) + 100.0L);
-    const Float48 ar_slope = sign_draw(source, store((source.random_real() * 1.6L) + 0.4L));
-    const Float48 ar_coef = sign_draw(source, store((source.random_real() * 0.5L) + 0.3L));
+    const Float48 ar_slope = sign_draw(source, store((source.random_real() * 1.6_ext) + 0.4_ext));
+    const Float48 ar_coef = sign_draw(source, store((source.random_real() * 0.5L) + 0.3_ext));
     Float48 ar_error = normal_deviate(source, ar_innovation_sd);
     const auto next_error = [&] {
       const Extended carried = ar_coef.to_extended() * ar_error.to_extended();

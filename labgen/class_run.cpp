@@ -148,7 +148,7 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
               const VariantSet& variants, SinkThread& sink, Wanted&& wanted,
               VariantOfCall&& variant_of_call) {
   // A run starts with clear fault flags, as a program's run does after start-up.
-  std::feclearexcept(FE_ALL_EXCEPT);
+  lab::clear_fp_flags();
   lab::RandomSource source;
   TableT table;
   TraceT trace;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/float48.h"
+#include "tests/extended_test_math.h"
 
 namespace lab {
 namespace {
@@ -41,8 +42,8 @@ TEST(Checks, TruncInt32ChopsTowardZero) {
     Extended in;
     std::int32_t out;
   };
-  for (const Case c : {Case{2147483647.99L, 2147483647}, Case{-0.7L, 0}, Case{-2.5L, -2},
-                       Case{2.9L, 2}, Case{-2147483648.9L, -2147483647 - 1}}) {
+  for (const Case c : {Case{2147483647.99_ext, 2147483647}, Case{-0.7_ext, 0}, Case{-2.5L, -2},
+                       Case{2.9_ext, 2}, Case{-2147483648.9_ext, -2147483647 - 1}}) {
     SCOPED_TRACE(static_cast<double>(c.in));
     EXPECT_EQ(trunc_int32(c.in), c.out);
   }
@@ -50,30 +51,32 @@ TEST(Checks, TruncInt32ChopsTowardZero) {
   EXPECT_EQ(failure_of([] { trunc_int32(-2147483649.0L); }), kErrorInvalidOperation);
   // The chop is local: the next operation still rounds to nearest.
   volatile Extended one = 1.0L;
-  EXPECT_EQ((one + 0x1.8p-64L) - one, 0x1p-63L);
+  EXPECT_EQ((one + 0x1.8p-64L) - one, Extended{0x1p-63L});
 }
 
 TEST(Checks, ChopWithoutModeSwitchEqualsTheConversion) {
   // Both ways of chopping: FISTTP where the processor has it, the language's conversion else.
-  for (const Extended x : {0.0L, -0.0L, 0.9999999999L, -0.9999999999L, 1e9L + 0.5L,
-                           -1e9L - 0.5L, 2147483647.99L, -2147483648.99L, 12345.5L, -12345.5L}) {
+  for (const Extended x : std::initializer_list<Extended>{
+           0.0L, -0.0L, 0.9999999999_ext, -0.9999999999_ext, 1e9L + 0.5L,
+                           -1e9L - 0.5L, 2147483647.99_ext, -2147483648.99_ext, 12345.5L, -12345.5L}) {
     SCOPED_TRACE(static_cast<double>(x));
     EXPECT_EQ(checks_detail::chop_int32(x), static_cast<std::int32_t>(x));
   }
 }
 
 TEST(Checks, SquareRoot) {
-  EXPECT_EQ(sqrt_extended(0.0L), 0.0L);
-  EXPECT_TRUE(std::signbit(sqrt_extended(-0.0L)));
-  EXPECT_EQ(sqrt_extended(2.25L), 1.5L);
+  EXPECT_EQ(sqrt_extended(0.0L), Extended{0.0L});
+  EXPECT_TRUE(test::signbit(sqrt_extended(-0.0L)));
+  EXPECT_EQ(sqrt_extended(2.25L), Extended{1.5L});
   EXPECT_EQ(failure_of([] { sqrt_extended(-0x1p-16000L); }), kErrorInvalidOperation);
 }
 
 TEST(Checks, FloatingPointFaultsByPrecedence) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
   volatile Extended zero = 0.0L;
   volatile Extended one = 1.0L;
   volatile Extended huge = 0x1p16383L;
+  volatile Extended tiny = 0x1p-16000L;
   volatile Extended sink;
   EXPECT_EQ(failure_of([&] { sink = one / zero; check_fp(); }), kErrorDivisionByZero);
   EXPECT_EQ(failure_of([&] { sink = zero / zero; check_fp(); }), kErrorInvalidOperation);
@@ -84,7 +87,7 @@ TEST(Checks, FloatingPointFaultsByPrecedence) {
   EXPECT_EQ(failure_of([&] { sink = huge * huge; sink = one / zero; check_fp(); }),
             kErrorDivisionByZero);
   // Underflow and inexact results are not faults.
-  EXPECT_EQ(failure_of([&] { sink = 0x1p-16000L * 0x1p-16000L; sink = one / 3.0L; check_fp(); }),
+  EXPECT_EQ(failure_of([&] { sink = tiny * tiny; sink = one / 3.0L; check_fp(); }),
             0);
   // Faults of double arithmetic (the SSE unit's flags) count as well, and a report clears them.
   volatile double zero_d = 0.0;
@@ -99,7 +102,7 @@ TEST(Checks, FloatingPointFaultsByPrecedence) {
   // A store of the infinity that a division by zero made reports that division.
   EXPECT_EQ(failure_of([&] { Float48::from_extended(one / zero); }), kErrorDivisionByZero);
   EXPECT_EQ(failure_of([&] { trunc_int32(zero / zero); }), kErrorInvalidOperation);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
 }
 
 }  // namespace

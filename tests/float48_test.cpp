@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/failure.h"
+#include "tests/extended_test_math.h"
 
 namespace lab {
 namespace {
@@ -30,7 +31,7 @@ TEST(Float48, RoundingOnStoreAsBytes) {
       {"negative tie", -(1.0L + half_unit), {0x81, 0x01, 0, 0, 0, 0x80}},
       {"just below the tie", 1.0L + half_unit - 0x1p-63L, {0x81, 0, 0, 0, 0, 0x00}},
       {"carry into the exponent", 2.0L - half_unit, {0x82, 0, 0, 0, 0, 0x00}},
-      {"nearest Extended to 0.1", 0.1L, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
+      {"nearest Extended to 0.1", 0.1_ext, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
       {"smallest", 0x1p-128L, {0x01, 0, 0, 0, 0, 0x00}},
       {"smallest binade, rounded", 0x1.00000000018p-128L, {0x01, 0x01, 0, 0, 0, 0x00}},
       {"just below the smallest, all ones", 0x1.fffffffffffffffep-129L, {0, 0, 0, 0, 0, 0}},
@@ -56,12 +57,12 @@ TEST(Float48, DoubleRoundingOfAnInexactResult) {
   // then rounds up: the result is 1 + 2^-39, not the 1.0 a single rounding would give.
   volatile Extended tiny = 0x1p-70L;
   const Extended sum = (1.0L + 0x1p-40L) - tiny;
-  EXPECT_EQ(Float48::from_extended(sum).to_extended(), 1.0L + 0x1p-39L);
-  EXPECT_EQ(Float48::from_extended(0.1L).to_extended(), 879609302221.0L / 0x1p43L);
+  EXPECT_EQ(Float48::from_extended(sum).to_extended(), Extended{1.0L + 0x1p-39L});
+  EXPECT_EQ(Float48::from_extended(0.1_ext).to_extended(), Extended{879609302221.0L / 0x1p43L});
 }
 
 TEST(Float48, OverflowEndsTheRunWith205) {
-  for (const Extended x : {0x1.ffffffffffp126L, 0x1p127L, -0x1p127L, 0x1p200L}) {
+  for (const Extended x : std::initializer_list<Extended>{0x1.ffffffffffp126L, 0x1p127L, -0x1p127L, 0x1p200L}) {
     SCOPED_TRACE(static_cast<double>(x));
     try {
       Float48::from_extended(x);
@@ -84,10 +85,10 @@ TEST(Float48, FromInt32IsExact) {
 // them by exact differences (both lie in the binade of x, so the subtractions are exact);
 // a tie goes away from zero.
 Extended model_store(Extended x) {
-  const Extended a = std::fabs(x);
-  const int e = std::ilogb(a);
-  const Extended lo = std::ldexp(std::trunc(std::ldexp(a, 39 - e)), e - 39);
-  const Extended hi = lo + std::ldexp(1.0L, e - 39);
+  const Extended a = test::fabs(x);
+  const int e = test::ilogb(a);
+  const Extended lo = test::ldexp(test::trunc(test::ldexp(a, 39 - e)), e - 39);
+  const Extended hi = lo + test::ldexp(1.0L, e - 39);
   const Extended down = a - lo;
   const Extended up = hi - a;
   const Extended rounded = down < up ? lo : hi;
@@ -106,8 +107,8 @@ TEST(Float48, AgreesWithSlowModelOnRandomSignificands) {
     const Extended x = extended_from_bits(
         {significand, static_cast<std::uint16_t>(sign | (exponent + kExtendedBias))});
     const Extended expected = model_store(x);
-    if (std::fabs(expected) >= 0x1p127L) continue;
-    ASSERT_EQ(Float48::from_extended(x).to_extended(), expected) << std::hexfloat << x;
+    if (test::fabs(expected) >= 0x1p127L) continue;
+    ASSERT_EQ(Float48::from_extended(x).to_extended(), expected) << x;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "common/checks.h"
 #include "common/normal_deviate.h"
 #include "common/run_frame.h"
+#include "tests/extended_test_math.h"
 
 namespace lab {
 namespace {
@@ -68,7 +69,7 @@ Lab1Run run_variant(std::uint16_t variant, std::uint16_t year) {
 // Sticky floating-point flags left by other tests would end a generator call with a fault.
 class Lab1Test : public ::testing::Test {
  protected:
-  void SetUp() override { std::feclearexcept(FE_ALL_EXCEPT); }
+  void SetUp() override { clear_fp_flags(); }
 };
 
 TEST_F(Lab1Test, VariantZeroInAnyYear) {
@@ -80,7 +81,7 @@ TEST_F(Lab1Test, VariantZeroInAnyYear) {
     EXPECT_EQ(call.col_x, 1);
     EXPECT_EQ(call.col_y, 3);
     EXPECT_EQ(call.col_z, 2);
-    EXPECT_EQ(call.base.to_extended(), 334.0L);
+    EXPECT_EQ(call.base.to_extended(), Extended{334.0L});
     EXPECT_EQ(call.y_attempts, 1u);
     EXPECT_EQ(call.z_attempts, 249u);
     EXPECT_EQ(run.below_draws, 4u);
@@ -104,7 +105,7 @@ TEST_F(Lab1Test, VariantFiveIn2026MakesFiveCalls) {
   EXPECT_EQ(last.col_x, 1);
   EXPECT_EQ(last.col_y, 3);
   EXPECT_EQ(last.col_z, 2);
-  EXPECT_EQ(last.base.to_extended(), 446.0L);
+  EXPECT_EQ(last.base.to_extended(), Extended{446.0L});
   EXPECT_EQ(row(run.table, 1), (Row{1565, 9459, 1811}));
   EXPECT_EQ(row(run.table, 2), (Row{1616, 11095, 1737}));
   EXPECT_EQ(row(run.table, 30), (Row{945, 10702, 1361}));
@@ -174,7 +175,7 @@ ModelAttempt model_attempt(std::uint32_t start, const Column& source, TargetBand
   ModelAttempt m{};
   std::array<Extended, kRows>& t = m.values;
 
-  m.slope = Float48::from_extended((draws.random_real() * 4.6L) + 0.4L);
+  m.slope = Float48::from_extended((draws.random_real() * 4.6_ext) + 0.4_ext);
   if (draws.random_real() < 0.5L) m.slope = Float48::from_extended(-m.slope.to_extended());
   m.target_r = (draws.random_real() * band.width) + band.low;
   if (m.slope.to_extended() < 0.0L) m.target_r = -m.target_r;
@@ -183,7 +184,7 @@ ModelAttempt model_attempt(std::uint32_t start, const Column& source, TargetBand
   const Extended q = m.slope.to_extended() / m.target_r;
   Float48 noise_sd = Float48::from_extended((q * q) * s_stats.variance);
   noise_sd = Float48::from_extended(noise_sd.to_extended() - scaled.variance);
-  noise_sd = Float48::from_extended(std::sqrt(noise_sd.to_extended()));
+  noise_sd = Float48::from_extended(test::sqrt(noise_sd.to_extended()));
   for (int i = 0; i < kRows; ++i) {
     t[i] = (normal_deviate(draws).to_extended() * noise_sd.to_extended()) + t[i];
   }
@@ -195,12 +196,12 @@ ModelAttempt model_attempt(std::uint32_t start, const Column& source, TargetBand
   if (col_min.to_extended() < 0.0L) col_min = Float48::from_extended(-col_min.to_extended());
   const Float48 shift = Float48::from_extended(((draws.random_real() * 100.0L) + 10.0L) +
                                                col_min.to_extended());
-  for (int i = 0; i < kRows; ++i) t[i] = std::trunc(shift.to_extended() + t[i]);
+  for (int i = 0; i < kRows; ++i) t[i] = test::trunc(shift.to_extended() + t[i]);
   const ColumnStatistics t_stats = model_statistics(t);
   Extended cross = 0.0L;
   for (int i = 0; i < kRows; ++i) cross = cross + (s[i] * t[i]);
   m.correlation = ((cross / 30.0L) - (s_stats.mean * t_stats.mean)) /
-                  std::sqrt(s_stats.variance * t_stats.variance);
+                  test::sqrt(s_stats.variance * t_stats.variance);
   m.end_state = draws.state();
   m.draws = draws.real_draws();
   return m;
@@ -246,8 +247,8 @@ TEST_F(Lab1Test, AttemptMatchesTheStepByStepModel) {
 }
 
 TEST_F(Lab1Test, AcceptanceTestsAtTheirConstants) {
-  const auto above = [](Extended v) { return std::nextafter(v, 2.0L); };
-  const auto below = [](Extended v) { return std::nextafter(v, -2.0L); };
+  const auto above = [](Extended v) { return test::nextafter(v, 2.0L); };
+  const auto below = [](Extended v) { return test::nextafter(v, -2.0L); };
   struct Case {
     const char* name;
     bool (*test)(Extended);
@@ -255,21 +256,21 @@ TEST_F(Lab1Test, AcceptanceTestsAtTheirConstants) {
     bool accepted;
   };
   const std::array<Case, 16> cases = {{
-      {"r_xy = 0.7", lab1_detail::y_accepted, 0.7L, false},
-      {"r_xy = -0.7", lab1_detail::y_accepted, -0.7L, false},
-      {"r_xy just above 0.7", lab1_detail::y_accepted, above(0.7L), true},
-      {"r_xy just below -0.7", lab1_detail::y_accepted, below(-0.7L), true},
-      {"r_yz = 0.4", lab1_detail::z_in_band, 0.4L, false},
-      {"r_yz = -0.6", lab1_detail::z_in_band, -0.6L, false},
-      {"r_yz = 0.6", lab1_detail::z_in_band, 0.6L, false},
-      {"r_yz just above 0.4", lab1_detail::z_in_band, above(0.4L), true},
-      {"r_yz just below 0.6", lab1_detail::z_in_band, below(0.6L), true},
-      {"r_yz just above -0.6", lab1_detail::z_in_band, above(-0.6L), true},
+      {"r_xy = 0.7", lab1_detail::y_accepted, 0.7_ext, false},
+      {"r_xy = -0.7", lab1_detail::y_accepted, -0.7_ext, false},
+      {"r_xy just above 0.7", lab1_detail::y_accepted, above(0.7_ext), true},
+      {"r_xy just below -0.7", lab1_detail::y_accepted, below(-0.7_ext), true},
+      {"r_yz = 0.4", lab1_detail::z_in_band, 0.4_ext, false},
+      {"r_yz = -0.6", lab1_detail::z_in_band, -0.6_ext, false},
+      {"r_yz = 0.6", lab1_detail::z_in_band, 0.6_ext, false},
+      {"r_yz just above 0.4", lab1_detail::z_in_band, above(0.4_ext), true},
+      {"r_yz just below 0.6", lab1_detail::z_in_band, below(0.6_ext), true},
+      {"r_yz just above -0.6", lab1_detail::z_in_band, above(-0.6_ext), true},
       {"r_yz = 0.5", lab1_detail::z_in_band, 0.5L, true},
-      {"r_xz = 0.3", lab1_detail::z_independent_enough, 0.3L, true},
-      {"r_xz = -0.3", lab1_detail::z_independent_enough, -0.3L, true},
-      {"r_xz just above 0.3", lab1_detail::z_independent_enough, above(0.3L), false},
-      {"r_xz just below -0.3", lab1_detail::z_independent_enough, below(-0.3L), false},
+      {"r_xz = 0.3", lab1_detail::z_independent_enough, 0.3_ext, true},
+      {"r_xz = -0.3", lab1_detail::z_independent_enough, -0.3_ext, true},
+      {"r_xz just above 0.3", lab1_detail::z_independent_enough, above(0.3_ext), false},
+      {"r_xz just below -0.3", lab1_detail::z_independent_enough, below(-0.3_ext), false},
       {"r_xz = 0", lab1_detail::z_independent_enough, 0.0L, true},
   }};
   for (const Case& c : cases) {
@@ -311,10 +312,10 @@ TEST_F(Lab1Test, ConstantSourceColumnIsAnInvalidOperation) {
   Column flat{};
   flat.fill(1234);
   const ColumnStatistics statistics = lab1_detail::column_statistics(flat);
-  EXPECT_EQ(statistics.variance, 0.0L);
+  EXPECT_EQ(statistics.variance, Extended{0.0L});
   for (const std::uint32_t start : {0u, 77u, 4000000000u}) {
     SCOPED_TRACE(start);
-    std::feclearexcept(FE_ALL_EXCEPT);
+    clear_fp_flags();
     try {
       lab1_detail::build_correlated_column(start, flat, statistics, kYBand);
       check_fp();
@@ -323,7 +324,7 @@ TEST_F(Lab1Test, ConstantSourceColumnIsAnInvalidOperation) {
       EXPECT_EQ(failure.number, kErrorInvalidOperation);
     }
   }
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
 }
 
 // Calls from one stream position after another: what every finished table must show.
@@ -349,14 +350,14 @@ TEST_F(Lab1Test, TableInvariantsOverManyCalls) {
     roles_seen[trace.col_x][trace.col_y] = true;
 
     const Extended base = trace.base.to_extended();
-    ASSERT_GE(base, 300.0L);
-    ASSERT_LE(base, 470.0L);
+    ASSERT_GE(base, Extended{300.0L});
+    ASSERT_LE(base, Extended{470.0L});
     const Column x = column(table, trace.col_x);
     const Column y = column(table, trace.col_y);
     const Column z = column(table, trace.col_z);
     for (int i = 0; i < kRows; ++i) {
       ASSERT_GE(x[i], base);
-      ASSERT_LT(x[i], 6.0L * base);  // below base + spread, and spread below 5 * base
+      ASSERT_LT(x[i], Extended{6.0L} * base);  // below base + spread, and spread below 5 * base
       ASSERT_LE(x[i], 2819);
       ASSERT_GT(y[i], 0);
       ASSERT_GT(z[i], 0);

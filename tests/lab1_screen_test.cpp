@@ -44,7 +44,7 @@ struct ExactOutcome {
 };
 
 ExactOutcome exact_attempt(const Stage& stage, std::uint32_t start) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
   ExactOutcome out;
   const ColumnStatistics source_statistics = lab1_detail::column_statistics(stage.source);
   out.column = lab1_detail::build_correlated_column(start, stage.source, source_statistics,
@@ -58,7 +58,7 @@ ExactOutcome exact_attempt(const Stage& stage, std::uint32_t start) {
     out.accepted = lab1_detail::y_accepted(out.column.correlation);
   }
   out.faulted = raised_fp_faults() != 0;
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
   return out;
 }
 
@@ -137,7 +137,7 @@ TEST(Lab1Screen, AgreesWithTheExactAttemptOnRealStages) {
     }
     EXPECT_GE(screened, rejected * 0.97) << accepted << " accepted";
   }
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
 }
 
 // Columns whose statistics the screen's bounds do not cover: it settles nothing that reads
@@ -191,7 +191,7 @@ TEST(Lab1Screen, LeavesColumnsItCannotBoundToTheExactAttempt) {
     EXPECT_FALSE(lab1_detail::z_in_band(exact.column.correlation));
   }
   EXPECT_GT(screened, 1000);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
 }
 
 // A call of lab1 in the plain order: every attempt built in Extended, one after another on this
@@ -257,7 +257,7 @@ TEST(Lab1Screen, GeneratorMakesThePlainOrdersTables) {
     }
   }
   AttemptRunner::set_shared_threads(1);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
 }
 
 // An attempt's start state is its stage's start advanced by 364 draws per attempt before it,

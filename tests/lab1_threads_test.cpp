@@ -19,7 +19,7 @@ struct RunResult {
 };
 
 RunResult run_lab1(std::uint16_t variant, std::uint16_t year) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
   RunResult run;
   RandomSource source;
   position_and_generate(PositioningRule::RepeatCalls, variant, [=] { return year; }, source,

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/run_frame.h"
+#include "tests/extended_test_math.h"
 
 namespace lab {
 namespace {
@@ -40,7 +41,7 @@ double value(Float48 v) { return static_cast<double>(v.to_extended()); }
 // Sticky floating-point flags left by other tests would end a generator call with a fault.
 class Lab5Test : public ::testing::Test {
  protected:
-  void SetUp() override { std::feclearexcept(FE_ALL_EXCEPT); }
+  void SetUp() override { clear_fp_flags(); }
 };
 
 // A non-negative integer rounded to 40 significant bits by its 41st bit (ties away from zero).
@@ -334,8 +335,8 @@ TEST_F(Lab5Runs, DrawAccounting) {
     }
     const Lab5Attempt& last = trace.attempt[static_cast<std::size_t>(trace.attempts - 1)];
     ASSERT_TRUE(last.noise_positive);
-    ASSERT_GT(std::fabs(last.correlation.to_extended()), 0.5L);
-    ASSERT_LT(std::fabs(last.correlation.to_extended()), 0.8L);
+    ASSERT_GT(test::fabs(last.correlation.to_extended()), Extended{0.5L});
+    ASSERT_LT(test::fabs(last.correlation.to_extended()), 0.8_ext);
 
     ASSERT_EQ(trace.real_draws_to_collinear, 4u * 51u + collinear_real);
     ASSERT_EQ(trace.below_draws_to_collinear, 1u + 4u + static_cast<unsigned>(repeats) + 4u +

@@ -18,7 +18,7 @@ Float48 deviate_by_accumulation(RandomSource& source) {
 
 TEST(NormalDeviate, PlainFormFromStateZero) {
   RandomSource source;
-  EXPECT_EQ(normal_deviate(source).to_extended(), 4026081179.0L / 0x1p31L);
+  EXPECT_EQ(normal_deviate(source).to_extended(), Extended{4026081179.0L / 0x1p31L});
   EXPECT_EQ(source.state(), 2039224980u);
   EXPECT_EQ(source.real_draws(), 12u);
   EXPECT_NEAR(static_cast<double>(normal_deviate(source).to_extended()), 0.21869629761204123,
@@ -51,7 +51,7 @@ TEST(NormalDeviate, SumsInLanesEqualOneByOne) {
 TEST(NormalDeviate, ScaledFormRoundsTwice) {
   RandomSource source;
   const Float48 two = Float48::from_int32(2);
-  EXPECT_EQ(normal_deviate(source, two).to_extended(), 2.0L * (4026081179.0L / 0x1p31L));
+  EXPECT_EQ(normal_deviate(source, two).to_extended(), Extended{2.0L * (4026081179.0L / 0x1p31L)});
   EXPECT_EQ(source.real_draws(), 12u);
 
   // With a scale of 40 significant bits the product needs up to 76: it is rounded to 64 bits

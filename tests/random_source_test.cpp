@@ -21,9 +21,9 @@ TEST(RandomSource, FirstStatesFromZero) {
 
 TEST(RandomSource, RandomRealIsExactNumeratorOver2To32) {
   RandomSource source;
-  EXPECT_EQ(source.random_real(), 2147483649.0L / 4294967296.0L);
-  EXPECT_EQ(source.random_real(), 2282259462.0L / 4294967296.0L);
-  EXPECT_EQ(source.random_real(), 1550691359.0L / 4294967296.0L);
+  EXPECT_EQ(source.random_real(), Extended{2147483649.0L / 4294967296.0L});
+  EXPECT_EQ(source.random_real(), Extended{2282259462.0L / 4294967296.0L});
+  EXPECT_EQ(source.random_real(), Extended{1550691359.0L / 4294967296.0L});
   EXPECT_EQ(source.real_draws(), 3u);
 }
 

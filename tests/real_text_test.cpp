@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "common/fpu.h"
+
 namespace lab {
 namespace {
 
@@ -29,15 +31,15 @@ TEST(RealText, WorkedValues) {
       {-0.5L, "-1"},
       {9.5L, "10"},
       {99.5L, "100"},
-      {0.3L, "0"},
-      {-0.3L, "-0"},
-      {0.4999999L, "0"},
+      {0.3_ext, "0"},
+      {-0.3_ext, "-0"},
+      {0.4999999_ext, "0"},
       {0.5L - 0x1p-64L, "1"},
       {2.5L - 0x1p-62L, "3"},
-      {123456789012345678901.0L, "123456789012345679000"},
-      {1e36L, " 1.00000000000000000E+0036"},
-      {-1e36L, "-1.00000000000000000E+0036"},
-      {1e35L, "100000000000000000000000000000000000"},
+      {123456789012345678901.0_ext, "123456789012345679000"},
+      {1e36_ext, " 1.00000000000000000E+0036"},
+      {-1e36_ext, "-1.00000000000000000E+0036"},
+      {1e35_ext, "100000000000000000000000000000000000"},
       {2147483647.0L, "2147483647"},
       {-2147483648.0L, "-2147483648"},
       {999999999999999999.0L, "999999999999999999"},
@@ -62,10 +64,11 @@ TEST(RealText, IntegersBelow10To18AreTheirDecimalText) {
 }
 
 TEST(RealText, LeavesNoFaultFlagsBehind) {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  extended_text(1e4000L);
+  clear_fp_flags();
+  extended_text(1e4000_ext);
   extended_text(0x1p-16000L);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(soft::thread_flags, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,769 @@
+// The 80-bit double-extended format in integer arithmetic: the software Extended.
+//
+// A value is ExtendedBits: the 64-bit significand with its explicit integer bit (bit 63) and
+// the sign-and-exponent word (bit 15 sign, bits 0..14 the exponent with bias 16383). Each
+// operation below unpacks its operands, computes its result exactly (or with a sticky bit
+// standing for everything below the bits it keeps) and hands it to round_pack, the one routine
+// that rounds to 64 bits (to nearest, ties to even) and knows overflow, underflow and the
+// flags. Operations return their flags with the value; nothing here touches global state.
+//
+// The answers are those of the x87 unit in 64-bit precision, rounding to nearest, every fault
+// masked: the default NaN (negative, quiet, significand C000000000000000) for an invalid
+// operation, a NaN operand passed on quietened (of two, the one of larger significand),
+// subnormal operands used at their value (raising the denormal flag), and unnormals (integer
+// bit clear above the lowest exponent), pseudo-infinities and pseudo-NaNs refused as invalid.
+// Tininess is detected after rounding; underflow is raised for a tiny result that is inexact.
+//
+// SoftExtended wraps the operations in the operators of a real type and gathers their flags
+// into the calling thread's sticky flags (thread_flags), which the floating-point environment
+// (common/fpu.h) tests as it tests the hardware's.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <type_traits>
+
+namespace lab {
+
+// The significand (integer bit included) and the sign-and-exponent word of an Extended value.
+struct ExtendedBits {
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;  // bit 15 sign, bits 0..14 biased exponent
+  friend constexpr bool operator==(ExtendedBits, ExtendedBits) = default;
+};
+
+inline constexpr int kExtendedBias = 16383;
+
+namespace soft {
+
+// Status flags, at the bit positions of the x87 status word.
+inline constexpr unsigned kFlagInvalid = 0x01;
+inline constexpr unsigned kFlagDenormal = 0x02;
+inline constexpr unsigned kFlagDivideByZero = 0x04;
+inline constexpr unsigned kFlagOverflow = 0x08;
+inline constexpr unsigned kFlagUnderflow = 0x10;
+inline constexpr unsigned kFlagInexact = 0x20;
+
+struct Result {
+  ExtendedBits value;
+  unsigned flags;
+};
+
+inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // of an `extra` word
+inline constexpr int kMaxExponent = 0x7FFF;
+inline constexpr ExtendedBits kDefaultNaN{0xC000000000000000u, 0xFFFF};
+
+constexpr ExtendedBits pack(bool sign, int exponent, std::uint64_t significand) {
+  return ExtendedBits{significand,
+                      static_cast<std::uint16_t>((sign ? 0x8000 : 0) | exponent)};
+}
+constexpr bool sign_of(ExtendedBits x) { return (x.sign_exponent >> 15) != 0; }
+constexpr int exponent_of(ExtendedBits x) { return x.sign_exponent & kMaxExponent; }
+
+// A finite value with its integer bit set and a non-zero exponent: the operands of the fast
+// paths.
+constexpr bool is_normal(ExtendedBits x) {
+  return static_cast<unsigned>(exponent_of(x) - 1) < 0x7FFEu && (x.significand >> 63) != 0;
+}
+constexpr bool is_nan(ExtendedBits x) {
+  return exponent_of(x) == kMaxExponent && (x.significand >> 63) != 0 &&
+         (x.significand << 1) != 0;
+}
+constexpr bool is_signaling_nan(ExtendedBits x) {
+  return is_nan(x) && (x.significand & (std::uint64_t{1} << 62)) == 0;
+}
+constexpr bool is_infinity(ExtendedBits x) {
+  return exponent_of(x) == kMaxExponent && x.significand == kIntegerBit;
+}
+// Encodings the x87 refuses as operands: unnormals, pseudo-infinities and pseudo-NaNs.
+constexpr bool is_unsupported(ExtendedBits x) {
+  return exponent_of(x) != 0 && (x.significand >> 63) == 0;
+}
+constexpr bool is_zero(ExtendedBits x) { return exponent_of(x) == 0 && x.significand == 0; }
+// Subnormals and pseudo-denormals (exponent 0, integer bit set): both have the value
+// significand * 2^(1 - 16383 - 63).
+constexpr bool is_denormal(ExtendedBits x) { return exponent_of(x) == 0 && x.significand != 0; }
+
+namespace detail {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr int leading_zeros(std::uint64_t x) { return std::countl_zero(x); }
+
+// A finite non-zero operand as exponent and significand with its integer bit set; a subnormal
+// or pseudo-denormal operand gets an exponent of 1 or less.
+struct Unpacked {
+  bool sign;
+  int exponent;
+  std::uint64_t significand;
+};
+constexpr Unpacked unpack_finite(ExtendedBits x) {
+  const int exponent = exponent_of(x);
+  if (exponent != 0) return Unpacked{sign_of(x), exponent, x.significand};
+  const int shift = leading_zeros(x.significand);
+  return Unpacked{sign_of(x), 1 - shift, x.significand << shift};
+}
+
+// (significand, extra) shifted right by `count` >= 1, with every bit shifted out of `extra`
+// kept as a sticky bit in its lowest place.
+constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra, int count) {
+  if (count < 64) {
+    extra = (significand << (64 - count)) | (extra != 0 ? 1u : 0u);
+    significand >>= count;
+  } else if (count == 64) {
+    extra = significand | (extra != 0 ? 1u : 0u);
+    significand = 0;
+  } else {
+    extra = (significand | extra) != 0 ? 1u : 0u;
+    significand = 0;
+  }
+}
+
+constexpr bool rounds_up(std::uint64_t significand, std::uint64_t extra) {
+  return extra > kHalf || (extra == kHalf && (significand & 1u) != 0);
+}
+
+}  // namespace detail
+
+// The one rounding of every operation. The exact result is
+//   (significand + extra / 2^64) * 2^(exponent - 16383 - 63),
+// with the significand's integer bit set; `exponent` may lie outside 1..0x7FFE. Rounded to
+// 64 bits, to nearest, ties to even. Above the range: infinity, overflow and inexact. Below
+// the normal range the result is denormalised first and rounded there; it is tiny when its
+// rounding to 64 bits with an unbounded exponent lies below 2^-16382, and underflow is raised
+// for a tiny result that is inexact.
+constexpr Result round_pack(bool sign, int exponent, std::uint64_t significand,
+                            std::uint64_t extra, unsigned flags = 0) {
+  if (static_cast<unsigned>(exponent - 1) >= 0x7FFEu) [[unlikely]] {
+    if (exponent <= 0) {
+      const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} ||
+                        !detail::rounds_up(significand, extra);
+      detail::shift_right_jam(significand, extra, 1 - exponent);
+      if (extra != 0) flags |= tiny ? kFlagInexact | kFlagUnderflow : kFlagInexact;
+      if (detail::rounds_up(significand, extra)) ++significand;
+      // A carry into the integer bit makes the smallest normal.
+      return Result{pack(sign, (significand >> 63) != 0 ? 1 : 0, significand), flags};
+    }
+    return Result{pack(sign, kMaxExponent, kIntegerBit), flags | kFlagOverflow | kFlagInexact};
+  }
+  if (extra != 0) flags |= kFlagInexact;
+  if (detail::rounds_up(significand, extra)) {
+    if (++significand == 0) {
+      significand = kIntegerBit;
+      if (++exponent == kMaxExponent) {
+        return Result{pack(sign, kMaxExponent, kIntegerBit),
+                      flags | kFlagOverflow | kFlagInexact};
+      }
+    }
+  }
+  return Result{pack(sign, exponent, significand), flags};
+}
+
+// The NaN that an operation with a NaN operand returns: a signalling NaN is quietened (and
+// raises invalid); of two NaNs, a quiet one wins over a signalling one, else the one of
+// larger significand, and of equal significands the positive one.
+constexpr Result propagate_nan(ExtendedBits a, ExtendedBits b) {
+  const std::uint64_t quiet = std::uint64_t{1} << 62;
+  const bool a_nan = is_nan(a);
+  const bool b_nan = is_nan(b);
+  const unsigned flags =
+      (is_signaling_nan(a) || is_signaling_nan(b)) ? kFlagInvalid : unsigned{0};
+  ExtendedBits pick = a;
+  if (!a_nan) {
+    pick = b;
+  } else if (b_nan) {
+    const bool a_signaling = is_signaling_nan(a);
+    const bool b_signaling = is_signaling_nan(b);
+    if (a_signaling != b_signaling) {
+      pick = a_signaling ? b : a;
+    } else {
+      const std::uint64_t ma = a.significand | quiet;
+      const std::uint64_t mb = b.significand | quiet;
+      if (mb > ma || (mb == ma && sign_of(a) && !sign_of(b))) pick = b;
+    }
+  }
+  pick.significand |= quiet;
+  return Result{pick, flags};
+}
+constexpr Result propagate_nan(ExtendedBits a) { return propagate_nan(a, a); }
+
+constexpr unsigned denormal_flags(ExtendedBits a, ExtendedBits b) {
+  return (is_denormal(a) || is_denormal(b)) ? kFlagDenormal : unsigned{0};
+}
+
+namespace detail {
+
+// |a| + |b| with the sign given; both finite, non-zero, unpacked.
+constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+  if (a.exponent < b.exponent) {
+    const Unpacked t = a;
+    a = b;
+    b = t;
+  }
+  std::uint64_t extra = 0;
+  std::uint64_t addend = b.significand;
+  if (a.exponent != b.exponent) shift_right_jam(addend, extra, a.exponent - b.exponent);
+  std::uint64_t sum = a.significand + addend;
+  int exponent = a.exponent;
+  if (sum < addend) {  // a carry out of the integer bit
+    extra = (sum << 63) | (extra >> 1) | (extra & 1u);
+    sum = (sum >> 1) | kIntegerBit;
+    ++exponent;
+  }
+  return round_pack(sign, exponent, sum, extra, flags);
+}
+
+// |a| - |b|, with a's sign when |a| is larger; an exact zero is +0.
+constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+  if (a.exponent < b.exponent ||
+      (a.exponent == b.exponent && a.significand < b.significand)) {
+    const Unpacked t = a;
+    a = b;
+    b = t;
+    sign = !sign;
+  }
+  if (a.exponent == b.exponent) {
+    const std::uint64_t difference = a.significand - b.significand;
+    if (difference == 0) return Result{pack(false, 0, 0), flags};
+    const int shift = leading_zeros(difference);
+    return round_pack(sign, a.exponent - shift, difference << shift, 0, flags);
+  }
+  std::uint64_t subtrahend = b.significand;
+  std::uint64_t extra = 0;
+  shift_right_jam(subtrahend, extra, a.exponent - b.exponent);
+  std::uint64_t low = 0 - extra;
+  std::uint64_t high = a.significand - subtrahend - (extra != 0 ? 1u : 0u);
+  int exponent = a.exponent;
+  if (high == 0) {  // only when the exponents differ by one: the low word is exact
+    const int shift = leading_zeros(low);
+    high = low << shift;
+    low = 0;
+    exponent -= 64 + shift;
+  } else if (const int shift = leading_zeros(high); shift != 0) {
+    high = (high << shift) | (low >> (64 - shift));
+    low <<= shift;
+    exponent -= shift;
+  }
+  return round_pack(sign, exponent, high, low, flags);
+}
+
+constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+  const Uint128 product = Uint128{a.significand} * b.significand;
+  std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
+  std::uint64_t low = static_cast<std::uint64_t>(product);
+  int exponent = a.exponent + b.exponent - kExtendedBias + 1;
+  if ((high >> 63) == 0) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    --exponent;
+  }
+  return round_pack(sign, exponent, high, low, flags);
+}
+
+constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+  // The quotient of the significands scaled to 64 bits, and a remainder that rounds it.
+  Uint128 dividend;
+  int exponent = a.exponent - b.exponent + kExtendedBias;
+  if (a.significand < b.significand) {
+    dividend = Uint128{a.significand} << 64;
+    --exponent;
+  } else {
+    dividend = Uint128{a.significand} << 63;
+  }
+  const auto quotient = static_cast<std::uint64_t>(dividend / b.significand);
+  const auto remainder = static_cast<std::uint64_t>(dividend % b.significand);
+  // The remainder's place against half the divisor: the fraction beyond the quotient's last
+  // bit is below, at or above one half.
+  std::uint64_t extra = 0;
+  if (remainder != 0) {
+    const std::uint64_t rest = b.significand - remainder;
+    extra = remainder < rest ? 1u : (remainder == rest ? kHalf : kHalf | 1u);
+  }
+  return round_pack(sign, exponent, quotient, extra, flags);
+}
+
+}  // namespace detail
+
+// Operands that are not both normal: NaNs, refused encodings, infinities, zeros, subnormals.
+constexpr Result add_special(ExtendedBits a, ExtendedBits b, bool subtract) {
+  if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
+  if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
+  const unsigned flags = denormal_flags(a, b);
+  const bool sign_a = sign_of(a);
+  const bool sign_b = sign_of(b) != subtract;
+  if (is_infinity(a) || is_infinity(b)) {
+    if (is_infinity(a) && is_infinity(b) && sign_a != sign_b) {
+      return Result{kDefaultNaN, flags | kFlagInvalid};
+    }
+    return Result{pack(is_infinity(a) ? sign_a : sign_b, kMaxExponent, kIntegerBit), flags};
+  }
+  if (is_zero(a) && is_zero(b)) return Result{pack(sign_a && sign_b, 0, 0), flags};
+  if (is_zero(b)) {
+    const detail::Unpacked u = detail::unpack_finite(a);
+    return round_pack(sign_a, u.exponent, u.significand, 0, flags);
+  }
+  if (is_zero(a)) {
+    const detail::Unpacked u = detail::unpack_finite(b);
+    return round_pack(sign_b, u.exponent, u.significand, 0, flags);
+  }
+  const detail::Unpacked ua = detail::unpack_finite(a);
+  const detail::Unpacked ub = detail::unpack_finite(b);
+  return sign_a == sign_b ? detail::add_magnitudes(sign_a, ua, ub, flags)
+                          : detail::subtract_magnitudes(sign_a, ua, ub, flags);
+}
+
+constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b, bool subtract) {
+  if (!is_normal(a) || !is_normal(b)) [[unlikely]] return add_special(a, b, subtract);
+  const bool sign_a = sign_of(a);
+  const bool sign_b = sign_of(b) != subtract;
+  const detail::Unpacked ua{sign_a, exponent_of(a), a.significand};
+  const detail::Unpacked ub{sign_b, exponent_of(b), b.significand};
+  return sign_a == sign_b ? detail::add_magnitudes(sign_a, ua, ub, 0)
+                          : detail::subtract_magnitudes(sign_a, ua, ub, 0);
+}
+
+constexpr Result add(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, false); }
+constexpr Result subtract(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, true); }
+
+constexpr Result multiply_special(ExtendedBits a, ExtendedBits b) {
+  if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
+  if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
+  const unsigned flags = denormal_flags(a, b);
+  const bool sign = sign_of(a) != sign_of(b);
+  if (is_infinity(a) || is_infinity(b)) {
+    if (is_zero(a) || is_zero(b)) {
+      return Result{kDefaultNaN, flags | kFlagInvalid};
+    }
+    return Result{pack(sign, kMaxExponent, kIntegerBit), flags};
+  }
+  if (is_zero(a) || is_zero(b)) return Result{pack(sign, 0, 0), flags};
+  return detail::multiply_unpacked(sign, detail::unpack_finite(a), detail::unpack_finite(b),
+                                   flags);
+}
+
+constexpr Result multiply(ExtendedBits a, ExtendedBits b) {
+  if (!is_normal(a) || !is_normal(b)) [[unlikely]] return multiply_special(a, b);
+  return detail::multiply_unpacked(sign_of(a) != sign_of(b),
+                                   detail::Unpacked{false, exponent_of(a), a.significand},
+                                   detail::Unpacked{false, exponent_of(b), b.significand}, 0);
+}
+
+constexpr Result divide_special(ExtendedBits a, ExtendedBits b) {
+  if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
+  if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
+  unsigned flags = denormal_flags(a, b);
+  const bool sign = sign_of(a) != sign_of(b);
+  if (is_infinity(a)) {
+    if (is_infinity(b)) return Result{kDefaultNaN, flags | kFlagInvalid};
+    return Result{pack(sign, kMaxExponent, kIntegerBit), flags};
+  }
+  if (is_infinity(b)) return Result{pack(sign, 0, 0), flags};
+  if (is_zero(b)) {
+    if (is_zero(a)) return Result{kDefaultNaN, flags | kFlagInvalid};
+    flags |= kFlagDivideByZero;
+    return Result{pack(sign, kMaxExponent, kIntegerBit), flags};
+  }
+  if (is_zero(a)) return Result{pack(sign, 0, 0), flags};
+  return detail::divide_unpacked(sign, detail::unpack_finite(a), detail::unpack_finite(b), flags);
+}
+
+constexpr Result divide(ExtendedBits a, ExtendedBits b) {
+  if (!is_normal(a) || !is_normal(b)) [[unlikely]] return divide_special(a, b);
+  return detail::divide_unpacked(sign_of(a) != sign_of(b),
+                                 detail::Unpacked{false, exponent_of(a), a.significand},
+                                 detail::Unpacked{false, exponent_of(b), b.significand}, 0);
+}
+
+// The square root; the root of -0 is -0, of any other negative value the default NaN.
+Result square_root(ExtendedBits a);
+
+// Comparison. The ordered relations (<, <=, >, >=) signal: any NaN raises invalid; equality
+// is quiet: only a signalling NaN does. Refused encodings raise invalid and are unordered.
+enum class Order : unsigned { kLess, kEqual, kGreater, kUnordered };
+struct Comparison {
+  Order order;
+  unsigned flags;
+};
+constexpr Comparison compare(ExtendedBits a, ExtendedBits b, bool signaling) {
+  if (is_normal(a) && is_normal(b)) [[likely]] {
+    const bool sign_a = sign_of(a);
+    const bool sign_b = sign_of(b);
+    if (sign_a != sign_b) return Comparison{sign_a ? Order::kLess : Order::kGreater, 0};
+    const int ea = exponent_of(a);
+    const int eb = exponent_of(b);
+    Order magnitude = Order::kEqual;
+    if (ea != eb) {
+      magnitude = ea < eb ? Order::kLess : Order::kGreater;
+    } else if (a.significand != b.significand) {
+      magnitude = a.significand < b.significand ? Order::kLess : Order::kGreater;
+    }
+    if (!sign_a || magnitude == Order::kEqual) return Comparison{magnitude, 0};
+    return Comparison{magnitude == Order::kLess ? Order::kGreater : Order::kLess, 0};
+  }
+  if (is_unsupported(a) || is_unsupported(b)) return Comparison{Order::kUnordered, kFlagInvalid};
+  if (is_nan(a) || is_nan(b)) {
+    const bool invalid = signaling || is_signaling_nan(a) || is_signaling_nan(b);
+    return Comparison{Order::kUnordered, invalid ? kFlagInvalid : unsigned{0}};
+  }
+  const unsigned flags = denormal_flags(a, b);
+  // Finite values order by sign, then by (exponent, significand) with the exponent of a
+  // subnormal or pseudo-denormal taken as 1; infinities by their exponent.
+  const auto key = [](ExtendedBits x) {
+    const int e = exponent_of(x) == 0 ? 1 : exponent_of(x);
+    return (static_cast<detail::Uint128>(static_cast<unsigned>(e)) << 64) | x.significand;
+  };
+  const bool zero_a = is_zero(a);
+  const bool zero_b = is_zero(b);
+  if (zero_a && zero_b) return Comparison{Order::kEqual, flags};
+  const bool negative_a = sign_of(a) && !zero_a;
+  const bool negative_b = sign_of(b) && !zero_b;
+  if (negative_a != negative_b) {
+    // One is negative; a zero counts as neither.
+    return Comparison{negative_a ? Order::kLess : Order::kGreater, flags};
+  }
+  const detail::Uint128 ka = zero_a ? 0 : key(a);
+  const detail::Uint128 kb = zero_b ? 0 : key(b);
+  Order magnitude = ka == kb ? Order::kEqual : (ka < kb ? Order::kLess : Order::kGreater);
+  if (negative_a && magnitude != Order::kEqual) {
+    magnitude = magnitude == Order::kLess ? Order::kGreater : Order::kLess;
+  }
+  return Comparison{magnitude, flags};
+}
+
+// Exact conversions from integers.
+constexpr ExtendedBits from_uint64(std::uint64_t magnitude, bool negative = false) {
+  if (magnitude == 0) return pack(false, 0, 0);
+  const int shift = detail::leading_zeros(magnitude);
+  return pack(negative, kExtendedBias + 63 - shift, magnitude << shift);
+}
+constexpr ExtendedBits from_int64(std::int64_t value) {
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  return from_uint64(magnitude, value < 0);
+}
+
+// Chopped toward zero to a signed integer of `bits` bits (32 or 64); out of range, a NaN or a
+// refused encoding give the integer indefinite (the most negative value) and invalid; a
+// dropped fraction raises inexact.
+struct IntegerResult {
+  std::int64_t value;
+  unsigned flags;
+};
+constexpr IntegerResult chop_to_integer(ExtendedBits a, int bits) {
+  const std::int64_t indefinite = bits == 64 ? INT64_MIN : INT32_MIN;
+  if (is_unsupported(a) || exponent_of(a) == kMaxExponent) {
+    return IntegerResult{indefinite, kFlagInvalid};
+  }
+  if (is_zero(a)) return IntegerResult{0, 0};
+  unsigned flags = is_denormal(a) ? kFlagDenormal : unsigned{0};
+  const detail::Unpacked u = detail::unpack_finite(a);
+  const int e = u.exponent - kExtendedBias;  // the value lies in [2^e, 2^(e+1))
+  if (e < 0) return IntegerResult{0, static_cast<unsigned>(flags | kFlagInexact)};
+  if (e >= bits) return IntegerResult{indefinite, flags | kFlagInvalid};
+  const std::uint64_t whole = e >= 63 ? u.significand : u.significand >> (63 - e);
+  if (e < 63 && (u.significand << (e + 1)) != 0) flags |= kFlagInexact;
+  const std::uint64_t limit = std::uint64_t{1} << (bits - 1);
+  if (u.sign ? whole > limit : whole >= limit) {
+    return IntegerResult{indefinite, flags | kFlagInvalid};
+  }
+  const std::int64_t value =
+      u.sign ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+  return IntegerResult{value, flags};
+}
+
+// Chopped toward zero to an unsigned 64-bit integer; out of range gives 0 and invalid.
+constexpr std::uint64_t chop_to_uint64(ExtendedBits a, unsigned& flags) {
+  if (is_unsupported(a) || exponent_of(a) == kMaxExponent) {
+    flags |= kFlagInvalid;
+    return 0;
+  }
+  if (is_zero(a)) return 0;
+  if (is_denormal(a)) flags |= kFlagDenormal;
+  const detail::Unpacked u = detail::unpack_finite(a);
+  const int e = u.exponent - kExtendedBias;
+  if (e < 0) {
+    flags |= kFlagInexact;
+    return 0;
+  }
+  if (e >= 64 || u.sign) {
+    flags |= kFlagInvalid;
+    return 0;
+  }
+  if (e < 63 && (u.significand << (e + 1)) != 0) flags |= kFlagInexact;
+  return e >= 63 ? u.significand : u.significand >> (63 - e);
+}
+
+// Rounded to an integral value, ties to even, with no flags (a NaN is only quietened).
+constexpr ExtendedBits round_to_integral(ExtendedBits a) {
+  if (is_unsupported(a)) return kDefaultNaN;
+  if (is_nan(a)) return propagate_nan(a).value;
+  if (exponent_of(a) == kMaxExponent || is_zero(a)) return a;
+  const detail::Unpacked u = detail::unpack_finite(a);
+  const int e = u.exponent - kExtendedBias;
+  if (e >= 63) return a;
+  if (e < -1) return pack(u.sign, 0, 0);  // below one half
+  // Keep e + 1 bits: the integer part of the value.
+  const int dropped = 63 - e;  // 1 .. 64
+  std::uint64_t whole = dropped == 64 ? 0 : u.significand >> dropped;
+  const std::uint64_t fraction = dropped == 64 ? u.significand : u.significand << (64 - dropped);
+  if (detail::rounds_up(whole, fraction)) ++whole;
+  if (whole == 0) return pack(u.sign, 0, 0);
+  ExtendedBits bits = from_uint64(whole, u.sign);
+  return bits;
+}
+
+// Exact: every double is an Extended value. A signalling NaN is quietened (invalid); a
+// subnormal raises denormal.
+constexpr Result from_double(double d) {
+  const auto raw = std::bit_cast<std::uint64_t>(d);
+  const bool sign = (raw >> 63) != 0;
+  const int biased = static_cast<int>((raw >> 52) & 0x7FF);
+  const std::uint64_t fraction = raw & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) {
+    if (fraction == 0) return Result{pack(sign, kMaxExponent, kIntegerBit), 0};
+    const bool signaling = (fraction >> 51) == 0;
+    return Result{pack(sign, kMaxExponent, kIntegerBit | (std::uint64_t{1} << 62) | (fraction << 11)),
+                  signaling ? kFlagInvalid : unsigned{0}};
+  }
+  if (biased == 0) {
+    if (fraction == 0) return Result{pack(sign, 0, 0), 0};
+    const int shift = detail::leading_zeros(fraction);  // 12 or more
+    return Result{pack(sign, kExtendedBias - 1023 + 1 - (shift - 11), fraction << shift),
+                  kFlagDenormal};
+  }
+  return Result{pack(sign, biased - 1023 + kExtendedBias, kIntegerBit | (fraction << 11)), 0};
+}
+
+// Rounded to the nearest double, ties to even (tiny results detected after rounding).
+struct DoubleResult {
+  double value;
+  unsigned flags;
+};
+constexpr DoubleResult to_double(ExtendedBits a) {
+  const bool sign = sign_of(a);
+  const std::uint64_t sign_bit = std::uint64_t{sign} << 63;
+  if (is_unsupported(a)) return DoubleResult{std::bit_cast<double>(0xFFF8000000000000u), kFlagInvalid};
+  if (is_nan(a)) {
+    const unsigned flags = is_signaling_nan(a) ? kFlagInvalid : unsigned{0};
+    const std::uint64_t payload = (a.significand << 1) >> 12;
+    return DoubleResult{
+        std::bit_cast<double>(sign_bit | 0x7FF8000000000000u | payload), flags};
+  }
+  if (exponent_of(a) == kMaxExponent) return DoubleResult{std::bit_cast<double>(sign_bit | 0x7FF0000000000000u), 0};
+  if (is_zero(a)) return DoubleResult{std::bit_cast<double>(sign_bit), 0};
+  unsigned flags = is_denormal(a) ? kFlagDenormal : unsigned{0};
+  const detail::Unpacked u = detail::unpack_finite(a);
+  int exponent = u.exponent - kExtendedBias + 1023;  // biased for double
+  std::uint64_t significand = u.significand;
+  std::uint64_t extra = 0;
+  // 11 bits below a double's 53; below the normal range, more.
+  const int dropped = exponent >= 1 ? 11 : 11 + 1 - exponent;
+  const bool tiny_unrounded = exponent < 1;
+  if (dropped >= 64 + 11) {
+    extra = 1;
+    significand = 0;
+  } else {
+    std::uint64_t high = significand;
+    detail::shift_right_jam(high, extra, dropped);
+    significand = high;
+  }
+  // Tininess after rounding: the value rounded to 53 bits, unbounded, stays below 2^-1022.
+  bool tiny = tiny_unrounded;
+  if (exponent == 0) {
+    std::uint64_t full = u.significand;
+    std::uint64_t full_extra = 0;
+    detail::shift_right_jam(full, full_extra, 11);
+    tiny = !(full == (std::uint64_t{1} << 53) - 1 && detail::rounds_up(full, full_extra));
+  }
+  if (extra != 0) flags |= (tiny ? kFlagInexact | kFlagUnderflow : kFlagInexact);
+  if (detail::rounds_up(significand, extra)) ++significand;
+  if (exponent < 1) {
+    // significand holds the subnormal's fraction; a carry into bit 52 makes the least normal.
+    return DoubleResult{std::bit_cast<double>(sign_bit | significand), flags};
+  }
+  if (significand >> 53) {
+    significand >>= 1;
+    ++exponent;
+  }
+  if (exponent >= 0x7FF) {
+    return DoubleResult{std::bit_cast<double>(sign_bit | 0x7FF0000000000000u),
+                        static_cast<unsigned>(flags | kFlagOverflow | kFlagInexact)};
+  }
+  const std::uint64_t raw = sign_bit | (static_cast<std::uint64_t>(exponent) << 52) |
+                            (significand & ((std::uint64_t{1} << 52) - 1));
+  return DoubleResult{std::bit_cast<double>(raw), flags};
+}
+
+// The sticky flags of the calling thread's Extended operations.
+extern constinit thread_local unsigned thread_flags;
+
+}  // namespace soft
+
+// The software Extended as a value type: the operators of a real, each one operation above.
+// Integers convert implicitly and exactly; a long double only at compile time and only when
+// exact (an inexact decimal constant takes the suffix _ext, common/extended.h); a double only
+// explicitly, exactly. Conversions to integers chop toward zero, as the language's do.
+class SoftExtended {
+ public:
+  constexpr SoftExtended() = default;
+  template <std::integral T>
+  constexpr SoftExtended(T value)  // NOLINT: implicit, exact as for long double
+      : bits_(std::is_signed_v<T> ? soft::from_int64(static_cast<std::int64_t>(value))
+                                  : soft::from_uint64(static_cast<std::uint64_t>(value))) {}
+  consteval SoftExtended(long double value);  // NOLINT: implicit, for exact constants
+  explicit constexpr SoftExtended(double value) : bits_(take(soft::from_double(value))) {}
+  // Reads and writes of volatile objects, which tests use to keep operations at run time.
+  // Templates, so that the implicit copy operations stay trivial.
+  template <std::same_as<SoftExtended> V>
+  SoftExtended(const volatile V& other)  // NOLINT: implicit, as for long double
+      : bits_{other.bits_.significand, other.bits_.sign_exponent} {}
+  template <std::same_as<SoftExtended> V>
+  void operator=(const V& other) volatile {
+    bits_.significand = other.bits_.significand;
+    bits_.sign_exponent = other.bits_.sign_exponent;
+  }
+
+  static constexpr SoftExtended from_bits(ExtendedBits bits) {
+    SoftExtended x;
+    x.bits_ = bits;
+    return x;
+  }
+  constexpr ExtendedBits bits() const { return bits_; }
+
+  explicit constexpr operator double() const {
+    const soft::DoubleResult r = soft::to_double(bits_);
+    note(r.flags);
+    return r.value;
+  }
+  template <std::integral T>
+  explicit constexpr operator T() const {
+    if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, unsigned long long>) {
+      unsigned flags = 0;
+      const std::uint64_t value = soft::chop_to_uint64(bits_, flags);
+      note(flags);
+      return static_cast<T>(value);
+    } else {
+      const soft::IntegerResult r = soft::chop_to_integer(bits_, sizeof(T) > 4 ? 64 : 32);
+      note(r.flags);
+      return static_cast<T>(r.value);
+    }
+  }
+
+  friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    return from_result(soft::add(a.bits_, b.bits_));
+  }
+  friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+    return from_result(soft::subtract(a.bits_, b.bits_));
+  }
+  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    return from_result(soft::multiply(a.bits_, b.bits_));
+  }
+  friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
+    return from_result(soft::divide(a.bits_, b.bits_));
+  }
+  // Exact, no flags, NaNs included.
+  friend constexpr SoftExtended operator-(SoftExtended a) {
+    a.bits_.sign_exponent ^= 0x8000;
+    return a;
+  }
+  SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+  SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+  SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+  SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+
+  friend constexpr bool operator<(SoftExtended a, SoftExtended b) {
+    return order(a, b, true) == soft::Order::kLess;
+  }
+  friend constexpr bool operator>(SoftExtended a, SoftExtended b) {
+    return order(a, b, true) == soft::Order::kGreater;
+  }
+  friend constexpr bool operator<=(SoftExtended a, SoftExtended b) {
+    const soft::Order o = order(a, b, true);
+    return o == soft::Order::kLess || o == soft::Order::kEqual;
+  }
+  friend constexpr bool operator>=(SoftExtended a, SoftExtended b) {
+    const soft::Order o = order(a, b, true);
+    return o == soft::Order::kGreater || o == soft::Order::kEqual;
+  }
+  friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
+    return order(a, b, false) == soft::Order::kEqual;
+  }
+  friend constexpr bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
+
+ private:
+  static constexpr void note(unsigned flags) {
+    if (!std::is_constant_evaluated()) soft::thread_flags |= flags;
+  }
+  static constexpr ExtendedBits take(soft::Result r) {
+    note(r.flags);
+    return r.value;
+  }
+  static constexpr SoftExtended from_result(soft::Result r) { return from_bits(take(r)); }
+  static constexpr soft::Order order(SoftExtended a, SoftExtended b, bool signaling) {
+    const soft::Comparison c = soft::compare(a.bits_, b.bits_, signaling);
+    note(c.flags);
+    return c.order;
+  }
+
+  ExtendedBits bits_{0, 0};
+};
+
+namespace soft {
+
+// Reached only when a long double constant has bits beyond the 64 of Extended, or lies
+// outside its range: such a constant must be written with the suffix _ext.
+void inexact_long_double_constant();
+
+// A long double value, exactly, decomposed with exact operations of its own type (doubling,
+// halving and subtracting 1), so that it works whatever the format of long double.
+consteval ExtendedBits from_long_double_exact(long double value) {
+  if (value != value) inexact_long_double_constant();
+  if (value == 0) return pack(__builtin_copysignl(1.0L, value) < 0, 0, 0);
+  const bool negative = value < 0;
+  long double a = negative ? -value : value;
+  if (a > __LDBL_MAX__) inexact_long_double_constant();  // infinity
+  int e = 0;
+  while (a >= 2.0L) {
+    a /= 2.0L;
+    ++e;
+  }
+  while (a < 1.0L) {
+    a *= 2.0L;
+    --e;
+  }
+  std::uint64_t significand = 0;
+  for (int i = 0; i < 64; ++i) {
+    significand <<= 1;
+    if (a >= 1.0L) {
+      significand |= 1u;
+      a -= 1.0L;
+    }
+    a *= 2.0L;
+  }
+  if (a != 0) inexact_long_double_constant();
+  int biased = e + kExtendedBias;
+  if (biased >= kMaxExponent) inexact_long_double_constant();
+  if (biased <= 0) {
+    const int shift = 1 - biased;
+    if (shift >= 64 || (significand & ((std::uint64_t{1} << shift) - 1)) != 0) {
+      inexact_long_double_constant();
+    }
+    significand >>= shift;
+    biased = 0;
+  }
+  return pack(negative, biased, significand);
+}
+
+}  // namespace soft
+
+// Its bits and, for the reader, the nearest double: "3FFD:CCCCCCCCCCCCCCCD (0.4)".
+std::ostream& operator<<(std::ostream& out, const SoftExtended& x);
+
+consteval SoftExtended::SoftExtended(long double value)
+    : bits_(soft::from_long_double_exact(value)) {}
+
+}  // namespace lab
