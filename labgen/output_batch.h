@@ -2,11 +2,21 @@
 //
 // Each file is written under a hidden temporary name (".labgen-PID-N.tmp") in its own target
 // folder, created exclusively (O_EXCL) with mode 0666 less the umask, as the programs create
-// theirs. commit() renames them onto their names in the order they were added; rename
-// replaces an existing file, or the symbolic link itself, atomically. A batch destroyed before
-// commit() removes every temporary file it made, so a failure leaves the folders as they were.
+// theirs. commit() flushes the data of every file to the disk, renames the files onto their
+// names in the order they were finished (so a key, finished after the files it describes, is
+// renamed after them), then flushes each folder; rename replaces an existing
+// file, or the symbolic link itself, atomically. A batch destroyed before commit() removes every
+// temporary file it made, so a failure leaves the folders as they were.
+//
+// A batch holds an exclusive lock (flock) on each of its folders from add_folder() to its end,
+// so that two runs never write into one folder at once: the second is refused at once with
+// FolderBusy. Holding the lock also proves that every temporary file of this naming in the
+// folder belongs to a run that has ended (killed before it could remove them): add_folder()
+// removes those. On a file system without locks the batch goes on unlocked and removes none.
 // Names are single path components: a target name never contains '/'.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <stdexcept>
@@ -21,6 +31,12 @@ namespace labgen {
 class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Another run holds the lock of a folder of this batch.
+class FolderBusy : public OutputError {
+ public:
+  using OutputError::OutputError;
 };
 
 class OutputBatch {
@@ -48,8 +64,10 @@ class OutputBatch {
   OutputBatch& operator=(const OutputBatch&) = delete;
   ~OutputBatch();
 
-  // Opens an existing folder for the batch and returns its index; OutputError when it is not
-  // a folder that can be opened.
+  // Opens an existing folder for the batch, locks it, removes the temporary files that ended
+  // runs left in it, and returns its index. OutputError when it is not a folder that can be
+  // opened, FolderBusy when another run holds its lock. A folder already in the batch under
+  // another path keeps the lock and the clean-up of its first entry.
   int add_folder(const std::string& path);
 
   // Throws OutputError when `name` in the folder exists and is a folder (it could not be
@@ -62,20 +80,31 @@ class OutputBatch {
   // Writes a whole file.
   void add(int folder, const std::string& name, std::string_view bytes);
 
-  // Renames every finished file onto its name. On a failure the files renamed before stay
+  // Finishes the files still open, in the order they were created, then renames every file
+  // onto its name in the order they were finished. On a failure the files renamed before stay
   // (each is whole), the rest are removed, and OutputError is thrown.
   void commit();
+
+  // Whether `name` is of the form of this batch's temporary files: ".labgen-" digits "-"
+  // digits ".tmp".
+  static bool is_temporary_name(std::string_view name);
 
  private:
   struct Folder {
     std::string path;
     int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool first_entry = true;  // false when an earlier entry is the same folder
   };
   std::string shown(int folder, const std::string& name) const;
+  void lock_and_clean(const Folder& folder);
+  void flush_finished_files() const;
   void remove_temporaries() noexcept;
 
   std::vector<Folder> folders_;
   std::vector<std::unique_ptr<PendingFile>> files_;
+  std::vector<PendingFile*> finished_;  // in the order finish() completed them
   unsigned counter_ = 0;
 };
 

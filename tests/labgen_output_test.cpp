@@ -106,6 +106,85 @@ TEST_F(Folder, FoldersThatCannotBeUsed) {
   EXPECT_NO_THROW(batch.check_replaceable(folder, "Lab_1_08.txt"));
 }
 
+// A batch locks its folders until it ends: a second batch into any of them, by any path, is
+// refused before it writes anything; the same folder twice in one batch is one folder.
+TEST_F(Folder, SecondBatchIntoAFolderIsRefused) {
+  fs::create_directories(root_ / "out");
+  fs::create_directories(root_ / "keys");
+  const std::string out = (root_ / "out").string();
+  const std::string keys = (root_ / "keys").string();
+  {
+    labgen::OutputBatch first;
+    const int folder = first.add_folder(out);
+    const int key_folder = first.add_folder(keys);
+    EXPECT_NO_THROW(first.add_folder(out + "/."));
+    first.add(folder, "a.txt", "a");
+    first.create(key_folder, "k.csv").append("k");
+    for (const std::string& path : {out, out + "/../out", keys}) {
+      labgen::OutputBatch second;
+      EXPECT_THROW(second.add_folder(path), labgen::FolderBusy) << path;
+    }
+    EXPECT_EQ(names(root_ / "out").size(), 1u) << "the first batch's file is still there";
+    first.commit();
+  }
+  labgen::OutputBatch later;
+  EXPECT_NO_THROW(later.add_folder(out));
+  EXPECT_NO_THROW(later.add_folder(keys));
+  EXPECT_EQ(names(root_ / "out"), std::set<std::string>{"a.txt"});
+}
+
+// Temporary files of a killed run are removed by the next batch into their folder; nothing else
+// is, not even a name that merely looks like one.
+TEST_F(Folder, StaleTemporariesAreRemoved) {
+  const std::set<std::string> stale = {".labgen-123-0.tmp", ".labgen-4194304-65535.tmp",
+                                       ".labgen-" + std::to_string(::getpid()) + "-0.tmp"};
+  const std::set<std::string> look_alikes = {
+      ".labgen-1-2.tmp.bak", ".labgen-x-1.tmp", ".labgen--1.tmp", ".labgen-1-.tmp",
+      ".labgen-1.tmp",       "labgen-1-2.tmp",  ".labgen-1-2.TMP", ".labgen-1-2-3.tmp",
+      "Lab_1_01.txt"};
+  for (const std::string& name : stale) std::ofstream(root_ / name) << "old data";
+  for (const std::string& name : look_alikes) std::ofstream(root_ / name) << "kept";
+  fs::create_directory(root_ / ".labgen-5-6.tmp");  // of the form, but not a file
+  std::ofstream(root_ / ".labgen-5-6.tmp" / "inside") << "kept";
+  fs::create_symlink(root_ / "Lab_1_01.txt", root_ / ".labgen-7-8.tmp");
+  {
+    labgen::OutputBatch batch;
+    const int folder = batch.add_folder(root_.string());
+    batch.add(folder, "new.txt", "new");
+    batch.commit();
+  }
+  std::set<std::string> expected = look_alikes;
+  expected.insert({".labgen-5-6.tmp", ".labgen-7-8.tmp", "new.txt"});
+  EXPECT_EQ(names(root_), expected);
+  EXPECT_EQ(read(root_ / "Lab_1_01.txt"), "kept");
+  EXPECT_EQ(read(root_ / ".labgen-5-6.tmp" / "inside"), "kept");
+  for (const std::string& name : stale) EXPECT_TRUE(labgen::OutputBatch::is_temporary_name(name));
+  for (const std::string& name : look_alikes) {
+    EXPECT_FALSE(labgen::OutputBatch::is_temporary_name(name)) << name;
+  }
+}
+
+// The key, created first and finished last, is renamed after every file it describes: a rename
+// that fails on the way leaves the old key in place, never a new key beside old files.
+TEST_F(Folder, KeyIsRenamedLast) {
+  std::ofstream(root_ / "key.csv") << "old key";
+  fs::create_directory(root_ / "b.txt");
+  std::ofstream(root_ / "b.txt" / "inside") << "in the way";
+  {
+    labgen::OutputBatch batch;
+    const int folder = batch.add_folder(root_.string());
+    auto& key = batch.create(folder, "key.csv");
+    key.append("new key");
+    batch.add(folder, "a.txt", "a");
+    batch.add(folder, "b.txt", "b");
+    batch.add(folder, "c.txt", "c");
+    EXPECT_THROW(batch.commit(), labgen::OutputError);
+  }
+  EXPECT_EQ(names(root_), (std::set<std::string>{"a.txt", "b.txt", "key.csv"}));
+  EXPECT_EQ(read(root_ / "a.txt"), "a") << "renamed before the failure: whole";
+  EXPECT_EQ(read(root_ / "key.csv"), "old key");
+}
+
 // The whole program in-process: what a batch leaves on disk and what it says.
 TEST_F(Folder, ProgramBatches) {
   const std::string dir = root_.string();
