@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "labgen/sha256.h"
@@ -199,7 +200,7 @@ std::string csv_value(const KeyValue& value) {
   struct Visitor {
     std::string operator()(std::int64_t v) const { return std::to_string(v); }
     std::string operator()(double v) const { return csv_number(v); }
-    std::string operator()(bool v) const { return v ? "true" : "false"; }
+    std::string operator()(bool v) const { return v ? "TRUE" : "FALSE"; }
     std::string operator()(const std::string& v) const { return csv_field(v); }
     std::string operator()(const std::vector<std::int64_t>& v) const {
       std::string out;
@@ -237,6 +238,39 @@ std::string json_value(const KeyValue& value) {
     }
   };
   return std::visit(Visitor{}, value);
+}
+
+// One paragraph broken at spaces into lines of at most 78 characters, the lines after the
+// first indented by `indent` spaces; ends with a line end.
+std::string wrapped(std::string_view text, std::size_t indent) {
+  constexpr std::size_t kWidth = 78;
+  std::string out;
+  std::size_t line = 0;  // characters on the current line
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (line > 0 && line + 1 + word.size() > kWidth) {
+      out += '\n';
+      out.append(indent, ' ');
+      line = indent;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+    at = end + 1;
+  }
+  return out + "\n";
+}
+
+// A paragraph with an empty line before it.
+std::string paragraph(std::string_view text, std::size_t indent) {
+  std::string out(1, '\n');
+  out += wrapped(text, indent);
+  return out;
 }
 
 }  // namespace
@@ -322,7 +356,7 @@ std::vector<KeyConvention> key_conventions(Lab lab) {
           "sqrt(28 / (1 - r_jk^2)); p_jk: two-sided p-value of t_jk, Student's t with 28 "
           "degrees of freedom");
       add("detectable",
-          "true when both designed correlations, of x with y and of y with z, are significant");
+          "whether both designed correlations, of x with y and of y with z, are significant");
       break;
     case Lab::kLab5:
       add("active_factors active_coefficients",
@@ -345,7 +379,7 @@ std::vector<KeyConvention> key_conventions(Lab lab) {
       add("vif1..vif5",
           "variance inflation factor of factor j: 1 / (1 - R^2_j), R^2_j of column j on a "
           "constant and the other four factor columns");
-      add("detectable", "true when the coefficient of every active factor is significant");
+      add("detectable", "whether the coefficient of every active factor is significant");
       break;
     case Lab::kLab67:
       add("p_col ar_col",
@@ -387,18 +421,34 @@ std::vector<KeyConvention> key_conventions(Lab lab) {
   return conventions;
 }
 
-KeyWriter::KeyWriter(Lab lab, std::uint16_t year, KeyFormat format)
-    : lab_(lab), year_(year), format_(format) {}
+std::vector<std::string> key_field_names(Lab lab) {
+  // Variant 0 is one generator call in every lab; its record has every lab's field.
+  std::optional<VariantOutcome> zero;
+  generate_class(lab, 1, VariantSet{0}, [&](const VariantOutcome& outcome) { zero = outcome; });
+  std::vector<std::string> names;
+  if (!zero || zero->failure) return names;
+  for (const KeyField& field : key_record(lab, 1, *zero, "").fields) names.push_back(field.name);
+  return names;
+}
+
+std::string conventions_file_name(const std::string& key_name) {
+  const std::size_t dot = key_name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? key_name : key_name.substr(0, dot);
+  return stem + ".conventions.txt";
+}
+
+KeyWriter::KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_student)
+    : lab_(lab), year_(year), format_(format), with_student_(with_student) {}
 
 std::string KeyWriter::begin() const {
   const LabInfo& info = lab_info(lab_);
   std::string text;
   if (format_ == KeyFormat::kCsv) {
-    text += "# answer key of " + std::string(info.program) + " for " + std::to_string(year_) +
-            "; one row per variant; lines starting with # are comments\n";
-    for (const KeyConvention& convention : key_conventions(lab_)) {
-      text += "# " + convention.fields + ": " + convention.text + "\n";
-    }
+    // The column names stand first even when no record follows, so that every key loads.
+    std::vector<std::string> names = key_field_names(lab_);
+    if (with_student_) names.insert(names.begin(), "student");
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
+    text += "\n";
   } else {
     text += "{\n  \"program\": " + json_string(info.program) +
             ",\n  \"year\": " + std::to_string(year_) + ",\n  \"conventions\": {";
@@ -406,6 +456,11 @@ std::string KeyWriter::begin() const {
     for (std::size_t i = 0; i < conventions.size(); ++i) {
       text += (i ? ",\n    " : "\n    ") + json_string(conventions[i].fields) + ": " +
               json_string(conventions[i].text);
+    }
+    if (with_student_) {
+      text += ",\n    \"student\": " +
+              json_string("the student of the roster who gets this file, in the folder of "
+                          "that name");
     }
     text += "\n  },\n  \"variants\": [";
   }
@@ -415,14 +470,6 @@ std::string KeyWriter::begin() const {
 std::string KeyWriter::record(const KeyRecord& record) {
   std::string text;
   if (format_ == KeyFormat::kCsv) {
-    // The column names come with the first record: every record of a lab has the same
-    // fields in the same order.
-    if (first_) {
-      for (std::size_t i = 0; i < record.fields.size(); ++i) {
-        text += std::string(i ? "," : "") + record.fields[i].name;
-      }
-      text += "\n";
-    }
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
       text += std::string(i ? "," : "") + csv_value(record.fields[i].value);
     }
@@ -439,9 +486,58 @@ std::string KeyWriter::record(const KeyRecord& record) {
   return text;
 }
 
-std::string KeyWriter::end() const {
+std::string KeyWriter::end(const KeyContext& context) const {
   if (format_ == KeyFormat::kCsv) return {};
-  return first_ ? "]\n}\n" : "\n  ]\n}\n";
+  std::string text = first_ ? "]" : "\n  ]";
+  if (!context.unlike.empty()) {
+    text += ",\n  \"unlike\": [";
+    for (std::size_t i = 0; i < context.unlike.size(); ++i) {
+      text += std::string(i ? ", " : "") + "{\"spec\": " + json_string(context.unlike[i].spec) +
+              ", \"files\": " + std::to_string(context.unlike[i].files) + "}";
+    }
+    text += "],\n  \"left_out\": [";
+    for (std::size_t i = 0; i < context.left_out.size(); ++i) {
+      text += std::string(i ? ", " : "") + std::to_string(context.left_out[i]);
+    }
+    text += "]";
+  }
+  return text + "\n}\n";
+}
+
+std::string KeyWriter::conventions_text(const std::string& key_name,
+                                        const KeyContext& context) const {
+  const LabInfo& info = lab_info(lab_);
+  std::string text = "Answer key of " + std::string(info.program) + " for " +
+                     std::to_string(year_) + ": " + key_name + "\n\n";
+  text += wrapped("One line of column names, then one row per " +
+                      std::string(with_student_ ? "student" : "variant") +
+                      ", separated by commas. Read it with read.csv(\"" + key_name +
+                      "\") in R or pandas.read_csv(\"" + key_name +
+                      "\") in Python. Logical columns hold TRUE or FALSE, a value that cannot "
+                      "be formed is NA, and a list is space-separated in one field.",
+                  0);
+  if (with_student_) {
+    text += paragraph("student: the student of the roster who gets the file, written into "
+                           "the folder of that name",
+                           4);
+  }
+  for (const KeyConvention& convention : key_conventions(lab_)) {
+    text += paragraph(convention.fields + ": " + convention.text, 4);
+  }
+  if (!context.unlike.empty()) {
+    std::string left = "Left out: every variant whose file equals one of the files of";
+    for (std::size_t i = 0; i < context.unlike.size(); ++i) {
+      left += std::string(i == 0 ? " " : i + 1 == context.unlike.size() ? " and " : ", ") +
+              context.unlike[i].spec + " (" + std::to_string(context.unlike[i].files) +
+              (context.unlike[i].files == 1 ? " file)" : " files)");
+    }
+    left += ": " + (context.left_out.empty() ? std::string("none was")
+                    : (context.left_out.size() == 1 ? "variant " : "variants ") +
+                          describe_variants(context.left_out)) +
+            ".";
+    text += paragraph(left, 4);
+  }
+  return text;
 }
 
 }  // namespace labgen

@@ -1,7 +1,8 @@
 // The answer key: one record per variant with the file's name and SHA-256, the design that the
 // generator drew, and the statistics that students are asked for, computed on the values as
-// written in the file. Written as CSV (conventions in leading "#" lines) or as JSON (in a
-// "conventions" object).
+// written in the file. Written as a plain CSV (one line of column names, then one row per
+// record; its conventions go to a text file beside it) or as JSON (with a "conventions"
+// object).
 #pragma once
 
 #include <Eigen/Dense>
@@ -45,19 +46,44 @@ KeyRecord key_record(Lab lab, std::uint16_t year, const VariantOutcome& outcome,
 
 std::vector<KeyConvention> key_conventions(Lab lab);
 
+// The column names of a lab's records, in their order: "variant", "year", "file", ...
+std::vector<std::string> key_field_names(Lab lab);
+
+// A set of files that a batch was told to be unlike, as the key records it.
+struct KeyExclusion {
+  std::string spec;   // as given: "2025:1-30", "old/key.csv"
+  std::size_t files;  // how many distinct files it holds
+};
+
+// What the key says besides its records.
+struct KeyContext {
+  bool with_student = false;           // a "student" column comes first
+  std::vector<KeyExclusion> unlike;    // --unlike, in command-line order
+  VariantSet left_out;                 // the variants left out for equalling one of them
+};
+
+// The name of the CSV key's conventions file: "key.csv" -> "key.conventions.txt",
+// "KEY.CSV" -> "KEY.conventions.txt".
+std::string conventions_file_name(const std::string& key_name);
+
 // Builds the key text record by record, so that a key of 65,536 variants never sits whole in
 // a list of records.
 class KeyWriter {
  public:
-  KeyWriter(Lab lab, std::uint16_t year, KeyFormat format);
-  std::string begin() const;                    // header: conventions, column names
+  KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_student = false);
+  std::string begin() const;                    // CSV: the column names; JSON: up to the records
   std::string record(const KeyRecord& record);  // one record
-  std::string end() const;                      // closing text
+  std::string end(const KeyContext& context = {}) const;  // closing text
+
+  // The CSV key's conventions file: what the key is, how to read it, what each column holds
+  // and what was left out; `key_name` is the CSV file's name.
+  std::string conventions_text(const std::string& key_name, const KeyContext& context) const;
 
  private:
   Lab lab_;
   std::uint16_t year_;
   KeyFormat format_;
+  bool with_student_;
   bool first_ = true;
 };
 

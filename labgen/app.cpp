@@ -3,17 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "common/calendar.h"
 #include "common/fpu.h"
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"
 #include "labgen/command_line.h"
+#include "labgen/folders.h"
 #include "labgen/output_batch.h"
+#include "labgen/roster.h"
+#include "labgen/sha256.h"
+#include "labgen/unlike.h"
 #include "labgen/verify.h"
 
 namespace labgen {
@@ -60,33 +68,80 @@ struct Collision {
   std::size_t shared_names = 0;
 };
 
-Collision first_collision(const GenerateRequest& request) {
+Collision first_collision(Lab lab, const VariantSet& variants, bool full_names) {
   std::map<std::string, VariantSet> by_name;
-  for (const std::uint16_t v : request.variants) {
-    by_name[file_name(request.lab, v, request.full_names)].push_back(v);
-  }
+  for (const std::uint16_t v : variants) by_name[file_name(lab, v, full_names)].push_back(v);
   Collision collision;
-  for (const auto& [name, variants] : by_name) {
-    if (variants.size() < 2) continue;
-    if (collision.shared_names++ == 0 || variants.front() < collision.variants.front()) {
+  for (const auto& [name, shared] : by_name) {
+    if (shared.size() < 2) continue;
+    if (collision.shared_names++ == 0 || shared.front() < collision.variants.front()) {
       collision.name = name;
-      collision.variants = variants;
+      collision.variants = shared;
     }
   }
   return collision;
 }
 
-int generate(const GenerateRequest& request, std::ostream& err) {
-  const Collision collision = first_collision(request);
-  if (collision.shared_names > 0) {
-    std::string message = "variants " + describe_variants(collision.variants) +
-                          " would all be written to " + collision.name;
-    if (collision.shared_names > 1) {
-      message +=
-          " (and " + std::to_string(collision.shared_names - 1) + " more file names are shared)";
+// Reports a collision as a usage error; false when there is none.
+bool collision_error(Lab lab, const VariantSet& variants, bool full_names, std::ostream& err) {
+  const Collision collision = first_collision(lab, variants, full_names);
+  if (collision.shared_names == 0) return false;
+  std::string message = "variants " + describe_variants(collision.variants) +
+                        " would all be written to " + collision.name;
+  if (collision.shared_names > 1) {
+    message +=
+        " (and " + std::to_string(collision.shared_names - 1) + " more file names are shared)";
+  }
+  message += "; nothing was written. Use --full-names, or ask for them in separate batches";
+  usage_error(err, message);
+  return true;
+}
+
+// Reads the whole file; returns 0 or the errno of the failure.
+int read_file(const std::string& path, std::string& bytes);
+
+// Stops a pass once --count has its variants.
+struct Enough {};
+
+// The files that the batch must be unlike, from every --unlike; false after reporting an error.
+bool load_unlike(const GenerateRequest& request, std::set<std::string>& hashes,
+                 std::vector<KeyExclusion>& exclusions, std::ostream& err, int& status) {
+  for (const std::string& spec : request.unlike) {
+    std::string error;
+    const auto which = parse_year_variants(spec, error);
+    if (!error.empty()) {
+      usage_error(err, "--unlike " + error);
+      status = kExitUsage;
+      return false;
     }
-    message += "; nothing was written. Use --full-names, or ask for them in separate batches";
-    usage_error(err, message);
+    std::size_t files = 0;
+    if (which) {
+      files = add_variant_hashes(request.lab, *which, hashes);
+    } else {
+      std::string text;
+      if (const int read_error = read_file(spec, text); read_error != 0) {
+        err << "labgen: cannot read the key '" << spec << "': " << std::strerror(read_error)
+            << "; nothing was written\n";
+        status = kExitFailure;
+        return false;
+      }
+      files = add_key_hashes(text, request.lab, hashes, error);
+      if (!error.empty()) {
+        usage_error(err, "--unlike '" + spec + "': " + error);
+        status = kExitUsage;
+        return false;
+      }
+    }
+    exclusions.push_back({spec, files});
+  }
+  return true;
+}
+
+int generate(const GenerateRequest& request, std::ostream& err) {
+  const Lab lab = request.lab;
+  const bool count_mode = request.count.has_value() || request.variants.empty();
+  if (!count_mode && request.unlike.empty() && !request.roster &&
+      collision_error(lab, request.variants, request.full_names, err)) {
     return kExitUsage;
   }
   SplitPath key_path;
@@ -98,43 +153,218 @@ int generate(const GenerateRequest& request, std::ostream& err) {
     }
   }
 
+  // The roster: who gets which variant. Students without a variant take the pool's variants
+  // in ascending order: those of the list that no student was given by name, or --count's.
+  std::vector<RosterEntry> students;
+  std::map<std::uint16_t, std::vector<std::size_t>> named;  // variant -> students given it
+  std::size_t unassigned = 0;
+  if (request.roster) {
+    std::string bytes;
+    if (const int error = read_file(*request.roster, bytes); error != 0) {
+      err << "labgen: cannot read the roster '" << *request.roster
+          << "': " << std::strerror(error) << "; nothing was written\n";
+      return kExitFailure;
+    }
+    Roster roster = parse_roster(bytes);
+    if (!roster.ok) {
+      usage_error(err, "roster '" + *request.roster + "', " + roster.error + "; nothing was written");
+      return kExitUsage;
+    }
+    students = std::move(roster.entries);
+    for (std::size_t i = 0; i < students.size(); ++i) {
+      if (students[i].variant) {
+        named[*students[i].variant].push_back(i);
+      } else {
+        ++unassigned;
+      }
+    }
+    if (request.count && *request.count < unassigned) {
+      usage_error(err, "--count " + std::to_string(*request.count) + " is fewer than the " +
+                           std::to_string(unassigned) + " students without a variant");
+      return kExitUsage;
+    }
+  }
+  // How many pool variants to take in count mode.
+  const std::size_t wanted =
+      request.roster ? unassigned : static_cast<std::size_t>(request.count.value_or(0));
+  VariantSet pool_list;  // list mode
+  if (!count_mode) {
+    for (const std::uint16_t v : request.variants) {
+      if (!named.contains(v)) pool_list.push_back(v);
+    }
+    if (request.roster && pool_list.size() < unassigned && request.unlike.empty()) {
+      usage_error(err, std::to_string(unassigned) + " students have no variant, but VARIANTS " +
+                           "give only " + std::to_string(pool_list.size()) +
+                           " more; nothing was written");
+      return kExitUsage;
+    }
+  }
+
   lab::settle_floating_point();
   const std::uint16_t year = request.year.value_or(lab::current_year());
-  const Lab lab = request.lab;
+  std::set<std::string> unlike_hashes;
+  KeyContext context;
+  context.with_student = request.roster.has_value();
+  {
+    int status = 0;
+    try {
+      if (!load_unlike(request, unlike_hashes, context.unlike, err, status)) return status;
+    } catch (const Interrupted&) {
+      err << "labgen: interrupted; nothing was written\n";
+      return kExitInterrupted;
+    }
+  }
+
+  // Every variant the pass must reach, ascending.
+  VariantSet to_run;
+  if (count_mode) {
+    for (const auto& [v, who] : named) {
+      if (v == 0) to_run.push_back(0);
+    }
+    for (unsigned v = 1; v <= 65535; ++v) to_run.push_back(static_cast<std::uint16_t>(v));
+  } else {
+    to_run = request.variants;
+    for (const auto& [v, who] : named) to_run.push_back(v);
+    std::sort(to_run.begin(), to_run.end());
+    to_run.erase(std::unique(to_run.begin(), to_run.end()), to_run.end());
+  }
+  const std::uint16_t last_named = named.empty() ? 0 : named.rbegin()->first;
+  const std::vector<bool> in_list = [&] {
+    std::vector<bool> marks(65536, false);
+    for (const std::uint16_t v : pool_list) marks[v] = true;
+    return marks;
+  }();
+
   try {
+    FolderMaker folders;  // destroyed after the batch, which empties them first
     OutputBatch batch;
+    folders.make(request.output_folder);
     const int folder = batch.add_folder(request.output_folder);
-    for (const std::uint16_t v : request.variants) {
-      batch.check_replaceable(folder, file_name(lab, v, request.full_names));
+    std::vector<int> student_folders;
+    for (const RosterEntry& student : students) {
+      const std::string path = (request.output_folder.ends_with('/') ? request.output_folder
+                                                                     : request.output_folder + "/") +
+                               student.student;
+      folders.make(path);
+      student_folders.push_back(batch.add_folder(path));
+    }
+    if (!request.roster && !count_mode) {
+      for (const std::uint16_t v : request.variants) {
+        batch.check_replaceable(folder, file_name(lab, v, request.full_names));
+      }
     }
     OutputBatch::PendingFile* key_file = nullptr;
-    KeyWriter key_writer(lab, year, request.key_format);
+    OutputBatch::PendingFile* conventions_file = nullptr;
+    KeyWriter key_writer(lab, year, request.key_format, context.with_student);
     if (request.key_path) {
+      folders.make(key_path.folder);
       const int key_folder = batch.add_folder(key_path.folder);
       batch.check_replaceable(key_folder, key_path.name);
       key_file = &batch.create(key_folder, key_path.name);
       key_file->append(key_writer.begin());
+      if (request.key_format == KeyFormat::kCsv) {
+        const std::string name = conventions_file_name(key_path.name);
+        batch.check_replaceable(key_folder, name);
+        conventions_file = &batch.create(key_folder, name);
+      }
     }
 
     std::vector<FailedRun> failed;
-    generate_class(lab, year, request.variants, [&](const VariantOutcome& outcome) {
-      if (outcome.failure) {
-        if (failed.empty() || failed.back().number != outcome.failure->number ||
-            failed.back().variants.back() + 1 != outcome.variant) {
-          failed.push_back({{}, outcome.failure->number});
-        }
-        failed.back().variants.push_back(outcome.variant);
+    VariantSet taken;                                 // pool variants taken
+    std::vector<std::optional<KeyRecord>> student_records(students.size());
+    std::size_t next_student = 0;                     // the next student without a variant
+    const auto next_unassigned = [&]() -> std::optional<std::size_t> {
+      while (next_student < students.size() && students[next_student].variant) ++next_student;
+      if (next_student == students.size()) return std::nullopt;
+      return next_student++;
+    };
+    const auto pool_full = [&] {
+      return request.roster ? taken.size() >= unassigned
+                            : count_mode && taken.size() >= wanted;
+    };
+    const auto write_for = [&](const VariantOutcome& outcome, std::optional<std::size_t> student) {
+      const std::string name = file_name(lab, outcome.variant, request.full_names);
+      if (!student) {
+        batch.check_replaceable(folder, name);
+        batch.add(folder, name, outcome.text);
+      } else {
+        const int where = student_folders[*student];
+        batch.check_replaceable(where, name);
+        batch.add(where, name, outcome.text);
+      }
+      if (key_file == nullptr) return;
+      KeyRecord record = key_record(lab, year, outcome, name);
+      if (!student) {
+        key_file->append(key_writer.record(record));
         return;
       }
-      const std::string name = file_name(lab, outcome.variant, request.full_names);
-      batch.add(folder, name, outcome.text);
-      if (key_file != nullptr) {
-        key_file->append(key_writer.record(key_record(lab, year, outcome, name)));
-      }
-    });
-    if (key_file != nullptr) key_file->append(key_writer.end());
-    batch.commit();
+      record.fields.insert(record.fields.begin(), {"student", students[*student].student});
+      student_records[*student] = std::move(record);
+    };
+    try {
+      generate_class(lab, year, to_run, [&](const VariantOutcome& outcome) {
+        const std::uint16_t v = outcome.variant;
+        const auto by_name = named.find(v);
+        const bool in_pool = count_mode ? v >= 1 && !pool_full() : in_list[v] && !pool_full();
+        if (outcome.failure) {
+          if (by_name != named.end() || (!count_mode && in_list[v])) {
+            if (failed.empty() || failed.back().number != outcome.failure->number ||
+                failed.back().variants.back() + 1 != v) {
+              failed.push_back({{}, outcome.failure->number});
+            }
+            failed.back().variants.push_back(v);
+          }
+        } else {
+          if (by_name != named.end()) {
+            for (const std::size_t student : by_name->second) write_for(outcome, student);
+          }
+          if (in_pool) {
+            if (!unlike_hashes.empty() && unlike_hashes.contains(sha256_hex(outcome.text))) {
+              context.left_out.push_back(v);
+            } else {
+              taken.push_back(v);
+              write_for(outcome, request.roster ? next_unassigned() : std::nullopt);
+            }
+          }
+        }
+        if (count_mode && pool_full() && v >= last_named) throw Enough{};
+      });
+    } catch (const Enough&) {
+    }
 
+    if (!pool_full() && (count_mode || request.roster)) {
+      const std::size_t need = request.roster ? unassigned : wanted;
+      err << "labgen: "
+          << (request.roster ? std::to_string(need) + " students need a variant"
+                             : "--count asked for " + std::to_string(need) + " variants")
+          << ", but only " << taken.size()
+          << (count_mode ? " variants of " + std::string(lab_info(lab).program) + " in " +
+                               std::to_string(year)
+                         : std::string(" of VARIANTS"))
+          << (unlike_hashes.empty() ? " are left" : " are unlike the files of --unlike")
+          << "; nothing was written\n";
+      return kExitFailure;
+    }
+    if (!request.roster && collision_error(lab, taken, request.full_names, err)) {
+      return kExitUsage;
+    }
+    if (key_file != nullptr) {
+      for (const auto& record : student_records) {
+        if (record) key_file->append(key_writer.record(*record));
+      }
+      key_file->append(key_writer.end(context));
+      if (conventions_file != nullptr) {
+        conventions_file->append(key_writer.conventions_text(key_path.name, context));
+      }
+    }
+    batch.commit();
+    folders.keep();
+
+    if (!context.left_out.empty()) {
+      err << "labgen: left out " << (context.left_out.size() > 1 ? "variants " : "variant ")
+          << describe_variants(context.left_out)
+          << ": the same file as one of --unlike's\n";
+    }
     for (const FailedRun& run : failed) {
       err << "labgen: " << (run.variants.size() > 1 ? "variants " : "variant ")
           << describe_variants(run.variants) << " of " << lab_info(lab).program << " in " << year
@@ -178,29 +408,39 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     return kExitFailure;
   }
   lab::settle_floating_point();
-  const std::uint16_t year = request.year.value_or(lab::current_year());
-  std::vector<WriterMatch> matches;
+  YearRange years;
+  if (request.years) {
+    years = *request.years;
+  } else {
+    years.last = lab::current_year();
+    years.first = years.last > 10 ? static_cast<std::uint16_t>(years.last - 10) : 1;
+  }
+  // Progress on a terminal once the search has taken a second: "\r" rewrites the line.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const auto started = std::chrono::steady_clock::now();
+  bool shown = false;
+  const SearchProgress progress = [&](double done, const std::string& what) {
+    if (!terminal || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
+    if (what.empty()) {
+      if (shown) err << "\r\033[K" << std::flush;
+      return;
+    }
+    shown = true;
+    err << "\rlabgen: searching " << what << "... " << static_cast<int>(done * 100) << "%\033[K"
+        << std::flush;
+  };
+  std::vector<YearMatch> matches;
   try {
-    matches = find_writers(bytes, year);
+    matches = find_writers_in_years(bytes, years.first, years.last, progress);
   } catch (const Interrupted&) {
+    if (shown) err << "\r\033[K";
     err << "labgen: interrupted\n";
     return kExitInterrupted;
   }
-  if (matches.empty()) {
-    out << request.file << ": written by no variant of lab1gen, lab5gen or lab67gen in " << year
-        << "\n";
-    return kExitFailure;
-  }
-  for (const WriterMatch& match : matches) {
-    out << request.file << ": " << lab_info(match.lab).program << " variant " << match.variant;
-    if (match.variant == 0) {
-      out << " (in every year)";
-    } else {
-      out << " in " << year;
-    }
-    out << ", as " << file_name(match.lab, match.variant, false) << "\n";
-  }
-  return kExitSuccess;
+  const VerifyReport report = verify_report(request.file, bytes, matches, years.first, years.last);
+  out << report.text;
+  if (!report.hint.empty()) err << "labgen: " << report.hint << "\n";
+  return report.found ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace

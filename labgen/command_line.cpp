@@ -8,21 +8,32 @@ namespace labgen {
 
 const std::string_view kUsageText =
     "Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"
-    "  or:  labgen verify FILE [--year YYYY]\n"
+    "  or:  labgen lab1|lab5|lab67 [OPTION]... --count N\n"
+    "  or:  labgen verify FILE [--year YYYY|FIRST-LAST]\n"
     "Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
     "lab5gen or lab67gen writes for that variant in that year, and optionally an answer key.\n"
-    "With verify, tell which program and variant write exactly FILE in that year.\n"
+    "With verify, tell which programs, variants and years write exactly FILE.\n"
     "\n"
     "VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
     "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n"
     "\n"
-    "  --year YYYY      the calendar year of the files (default: the current year)\n"
-    "  -o, --output DIR write the files into the existing folder DIR (default: .)\n"
-    "      --full-names name each file prefix + the whole variant number + .txt,\n"
-    "                   so that variants such as 10 and 100 do not share a file name\n"
-    "      --key FILE   write the answer key to FILE: CSV for .csv, JSON for .json\n"
-    "      --help       display this help and exit\n"
-    "      --version    output version information and exit\n"
+    "  --year YYYY       the calendar year of the files (default: the current year);\n"
+    "                    for verify also a range FIRST-LAST (default: this year and\n"
+    "                    the ten before it)\n"
+    "  -o, --output DIR  write the files into the folder DIR, made if missing (default: .)\n"
+    "      --full-names  name each file prefix + the whole variant number + .txt,\n"
+    "                    so that variants such as 10 and 100 do not share a file name\n"
+    "      --key FILE    write the answer key to FILE: CSV for .csv (with its conventions\n"
+    "                    in FILE's name with .conventions.txt for .csv), JSON for .json\n"
+    "      --unlike SPEC leave out every variant whose file equals a file of SPEC: a key\n"
+    "                    that labgen wrote, or YEAR:VARIANTS such as 2025:1-30; repeatable\n"
+    "      --count N     the N lowest variants from 1 up that are not left out, in place\n"
+    "                    of VARIANTS\n"
+    "      --roster FILE a CSV with a 'student' column and an optional 'variant' column:\n"
+    "                    each student gets the given variant or the next one of VARIANTS or\n"
+    "                    --count, written into DIR/STUDENT/\n"
+    "      --help        display this help and exit\n"
+    "      --version     output version information and exit\n"
     "\n"
     "Files are written to temporary names in the target folder and renamed when the whole\n"
     "batch is ready; a failure leaves no half-written file.\n"
@@ -36,6 +47,17 @@ const std::string_view kVersionText =
 
 namespace {
 
+std::optional<std::uint16_t> parse_number(std::string_view text, unsigned highest) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value < 1 || value > highest) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 std::optional<std::uint16_t> parse_year(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   unsigned value = 0;
@@ -48,7 +70,10 @@ std::optional<std::uint16_t> parse_year(std::string_view text) {
 }
 
 struct Options {
-  std::optional<std::uint16_t> year;
+  std::optional<std::string_view> year;
+  std::optional<std::uint16_t> count;
+  std::vector<std::string> unlike;
+  std::optional<std::string> roster;
   std::optional<std::string> output;
   bool full_names = false;
   std::optional<std::string> key;
@@ -99,9 +124,28 @@ std::string parse_options(std::span<const std::string_view> args, Options& optio
     } else if (name == "--year") {
       std::string_view text;
       if (auto error = value(text); !error.empty()) return error;
-      const auto year = parse_year(text);
-      if (!year) return "invalid year '" + std::string(text) + "': use a year from 1 to 9999";
-      options.year = year;
+      if (!parse_year_range(text)) {
+        return "invalid year '" + std::string(text) +
+               "': use a year from 1 to 9999 (for verify also a range such as 2016-2026)";
+      }
+      options.year = text;
+    } else if (name == "--count") {
+      std::string_view text;
+      if (auto error = value(text); !error.empty()) return error;
+      options.count = parse_number(text, 65535);
+      if (!options.count) {
+        return "invalid count '" + std::string(text) + "': use a number from 1 to 65535";
+      }
+    } else if (name == "--unlike") {
+      std::string_view text;
+      if (auto error = value(text); !error.empty()) return error;
+      if (text.empty()) return "an empty --unlike";
+      options.unlike.emplace_back(text);
+    } else if (name == "--roster") {
+      std::string_view text;
+      if (auto error = value(text); !error.empty()) return error;
+      if (text.empty()) return "an empty roster file name";
+      options.roster = std::string(text);
     } else if (name == "-o" || name == "--output") {
       std::string_view text;
       if (auto error = value(text); !error.empty()) return error;
@@ -119,6 +163,16 @@ std::string parse_options(std::span<const std::string_view> args, Options& optio
 }
 
 }  // namespace
+
+std::optional<YearRange> parse_year_range(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  const auto first = parse_year(text.substr(0, dash));
+  if (!first) return std::nullopt;
+  if (dash == std::string_view::npos) return YearRange{*first, *first};
+  const auto last = parse_year(text.substr(dash + 1));
+  if (!last || *last < *first) return std::nullopt;
+  return YearRange{*first, *last};
+}
 
 std::optional<KeyFormat> key_format_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -153,13 +207,18 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
     if (options.output) return {std::nullopt, "option '-o' does not apply to verify"};
     if (options.key) return {std::nullopt, "option '--key' does not apply to verify"};
     if (options.full_names) return {std::nullopt, "option '--full-names' does not apply to verify"};
+    if (options.count) return {std::nullopt, "option '--count' does not apply to verify"};
+    if (!options.unlike.empty()) {
+      return {std::nullopt, "option '--unlike' does not apply to verify"};
+    }
+    if (options.roster) return {std::nullopt, "option '--roster' does not apply to verify"};
     if (rest.empty()) return {std::nullopt, "verify: missing FILE"};
     if (rest.size() > 1) {
       return {std::nullopt, "verify: one FILE only, extra operand '" + std::string(rest[1]) + "'"};
     }
     command.kind = CommandKind::kVerify;
     command.verify.file = std::string(rest[0]);
-    command.verify.year = options.year;
+    if (options.year) command.verify.years = parse_year_range(*options.year);
     return {command, {}};
   }
   const auto lab = lab_from_name(what);
@@ -170,7 +229,17 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
   GenerateRequest& request = command.generate;
   command.kind = CommandKind::kGenerate;
   request.lab = *lab;
-  request.year = options.year;
+  if (options.year) {
+    const YearRange years = *parse_year_range(*options.year);
+    if (years.first != years.last) {
+      return {std::nullopt, "a range of years '" + std::string(*options.year) +
+                                "' applies to verify only: give one year"};
+    }
+    request.year = years.first;
+  }
+  request.count = options.count;
+  request.unlike = options.unlike;
+  request.roster = options.roster;
   request.full_names = options.full_names;
   if (options.output) request.output_folder = *options.output;
   if (options.key) {
@@ -182,7 +251,19 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
     request.key_path = options.key;
     request.key_format = *format;
   }
-  if (rest.empty()) return {std::nullopt, "missing VARIANTS"};
+  if (options.count) {
+    if (!rest.empty()) {
+      return {std::nullopt, "--count takes the place of VARIANTS: drop '" + std::string(rest[0]) +
+                                "' or --count"};
+    }
+    return {command, {}};
+  }
+  // With a roster whose every student has a variant, or whose remaining students take the
+  // variants that follow, VARIANTS may be left out: the roster's own count is used.
+  if (rest.empty()) {
+    if (options.roster) return {command, {}};
+    return {std::nullopt, "missing VARIANTS (or --count N)"};
+  }
   for (const std::string_view list : rest) {
     const VariantListStatus status = add_variant_list(list, request.variants);
     if (!status.ok) return {std::nullopt, status.error};

@@ -1,12 +1,13 @@
 // The command line of labgen, parsed into a request; a usage error comes back as its message.
 //
-//   labgen lab1|lab5|lab67 [--year YYYY] [-o DIR] [--full-names] [--key FILE] VARIANTS...
-//   labgen verify FILE [--year YYYY]
+//   labgen lab1|lab5|lab67 [--year YYYY] [-o DIR] [--full-names] [--key FILE]
+//                          [--unlike SPEC]... [--roster FILE] VARIANTS... | --count N
+//   labgen verify FILE [--year YYYY | --year FIRST-LAST]
 //   labgen --help | --version
 //
 // Options and operands may come in any order; "--" ends the options. Long options take their
 // value as "--year 2026" or "--year=2026", -o as "-o DIR" or "-oDIR". A repeated option keeps
-// its last value. --help and --version act where they stand, as with getopt: an option error
+// its last value, except --unlike, whose values add up. --help and --version act where they stand, as with getopt: an option error
 // before them is reported, nothing after them is looked at, and no operand is checked.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "labgen/lab_kind.h"
 #include "labgen/variant_list.h"
@@ -30,12 +32,22 @@ struct GenerateRequest {
   bool full_names = false;
   std::optional<std::string> key_path;
   KeyFormat key_format = KeyFormat::kCsv;
-  VariantSet variants;
+  VariantSet variants;               // empty when `count` is given
+  std::optional<std::uint16_t> count;  // --count: the N lowest suitable variants from 1 up
+  std::vector<std::string> unlike;   // --unlike SPECs, in command-line order
+  std::optional<std::string> roster;  // --roster FILE
+};
+
+// Years from `first` to `last`, both included.
+struct YearRange {
+  std::uint16_t first = 0;
+  std::uint16_t last = 0;
+  friend bool operator==(const YearRange&, const YearRange&) = default;
 };
 
 struct VerifyRequest {
   std::string file;
-  std::optional<std::uint16_t> year;
+  std::optional<YearRange> years;  // none: the current year and the ten before it
 };
 
 enum class CommandKind { kHelp, kVersion, kGenerate, kVerify };
@@ -53,6 +65,9 @@ struct ParsedCommand {
 
 // `args` without the program name.
 ParsedCommand parse_command_line(std::span<const std::string_view> args);
+
+// "2026" -> {2026, 2026}; "2016-2026" -> {2016, 2026}; years 1 to 9999, ascending; else nullopt.
+std::optional<YearRange> parse_year_range(std::string_view text);
 
 // The key's format by the file's extension, in any case: ".csv" or ".json"; else nullopt.
 std::optional<KeyFormat> key_format_of(std::string_view path);

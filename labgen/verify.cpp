@@ -2,6 +2,10 @@
 
 #include "labgen/class_run.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 namespace labgen {
 namespace {
 
@@ -28,7 +32,148 @@ Shape shape_of(std::string_view bytes) {
   return shape;
 }
 
+bool shape_of_any_lab(std::string_view bytes) {
+  const Shape shape = shape_of(bytes);
+  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+    if (shape.rows == lab_info(lab).rows && shape.cols == lab_info(lab).cols) return true;
+  }
+  return false;
+}
+
+std::string years_text(std::uint16_t first, std::uint16_t last) {
+  if (first == last) return std::to_string(first);
+  return std::to_string(first) + " to " + std::to_string(last);
+}
+
+// Ascending years as short text: {2016, ..., 2026} -> "2016 to 2026".
+std::string describe_years(const std::vector<std::uint16_t>& years) {
+  VariantSet as_set(years.begin(), years.end());
+  return describe_variants(as_set);
+}
+
+VariantSet all_from(unsigned low, unsigned high) {
+  VariantSet set;
+  for (unsigned v = low; v <= high; ++v) set.push_back(static_cast<std::uint16_t>(v));
+  return set;
+}
+
 }  // namespace
+
+std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16_t first,
+                                             std::uint16_t last, const SearchProgress& progress) {
+  const Shape shape = shape_of(bytes);
+  std::vector<Lab> labs;
+  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+    if (shape.rows == lab_info(lab).rows && shape.cols == lab_info(lab).cols) labs.push_back(lab);
+  }
+  const unsigned years = unsigned{last} - first + 1;
+  // The work in variants: a pass per year for lab1 and lab5, one pass over the sums for lab67.
+  double total = 0;
+  for (const Lab lab : labs) total += lab == Lab::kLab67 ? 65536.0 - first : 65536.0 * years;
+  double done = 0;
+  const auto step = [&](const std::string& what, std::uint16_t variant) {
+    if (progress && variant % 1024 == 0) progress(std::min(1.0, (done + variant) / total), what);
+  };
+
+  std::vector<YearMatch> matches;
+  for (const Lab lab : labs) {
+    const std::string program(lab_info(lab).program);
+    if (lab == Lab::kLab67) {
+      // Variant v >= 1 of year y discards y + v draws: the pass of year `first` meets every
+      // sum from first + 1 up, and each sum is every (y, sum - y) of the range.
+      generate_class(lab, first, all_from(0, 65535u - first), [&](const VariantOutcome& o) {
+        step(program, o.variant);
+        if (o.failure || o.text != bytes) return;
+        if (o.variant == 0) {
+          matches.push_back({lab, 0, first});
+          return;
+        }
+        const unsigned sum = unsigned{first} + o.variant;
+        for (unsigned y = first; y <= last && y < sum; ++y) {
+          matches.push_back({lab, static_cast<std::uint16_t>(sum - y), static_cast<std::uint16_t>(y)});
+        }
+      });
+      done += 65536.0 - first;
+      continue;
+    }
+    for (unsigned y = first; y <= last; ++y) {
+      const std::string what = program + " " + std::to_string(y);
+      // Variant 0 is year-free: searched in the first year only.
+      generate_class(lab, static_cast<std::uint16_t>(y), all_from(y == first ? 0 : 1, 65535),
+                     [&](const VariantOutcome& o) {
+                       step(what, o.variant);
+                       if (!o.failure && o.text == bytes) {
+                         matches.push_back({lab, o.variant, static_cast<std::uint16_t>(y)});
+                       }
+                     });
+      done += 65536.0;
+    }
+  }
+  std::sort(matches.begin(), matches.end(), [](const YearMatch& a, const YearMatch& b) {
+    return std::tie(a.lab, a.variant, a.year) < std::tie(b.lab, b.variant, b.year);
+  });
+  if (progress) progress(1.0, "");
+  return matches;
+}
+
+VerifyReport verify_report(const std::string& file, std::string_view bytes,
+                           const std::vector<YearMatch>& matches, std::uint16_t first,
+                           std::uint16_t last) {
+  VerifyReport report;
+  const std::string in_years = years_text(first, last);
+  if (matches.empty()) {
+    report.text = file + ": written by no variant of lab1gen, lab5gen or lab67gen in " + in_years;
+    if (!shape_of_any_lab(bytes)) {
+      report.text += " (it is no program's table: 30 rows of 3 fields or 50 rows of 6, each "
+                     "row ended by CR LF)\n";
+      return report;
+    }
+    report.text += "\n";
+    report.hint = "a file of another year is found with --year FIRST-LAST, as --year " +
+                  std::to_string(first > 30 ? first - 30 : 1) + "-" + std::to_string(last);
+    return report;
+  }
+  report.found = true;
+  // lab1 and lab5: one line per variant with its years; lab67: one line per variant and year,
+  // and for each sum year + variant a line on why they are one file.
+  std::map<std::pair<Lab, std::uint16_t>, std::vector<std::uint16_t>> years_of;
+  std::map<unsigned, std::vector<YearMatch>> lab67_sums;
+  for (const YearMatch& m : matches) {
+    if (m.lab == Lab::kLab67 && m.variant > 0) {
+      lab67_sums[unsigned{m.year} + m.variant].push_back(m);
+    } else {
+      years_of[{m.lab, m.variant}].push_back(m.year);
+    }
+  }
+  const auto line_start = [&](Lab lab, std::uint16_t variant) {
+    return file + ": " + std::string(lab_info(lab).program) + " variant " + std::to_string(variant);
+  };
+  const auto line_end = [&](Lab lab, std::uint16_t variant) {
+    return ", as " + file_name(lab, variant, false) + "\n";
+  };
+  for (const auto& [key, years] : years_of) {
+    const auto [lab, variant] = key;
+    if (lab == Lab::kLab67) continue;
+    report.text += line_start(lab, variant) +
+                   (variant == 0 ? std::string(" (in every year)") : " in " + describe_years(years)) +
+                   line_end(lab, variant);
+  }
+  if (years_of.contains({Lab::kLab67, 0})) {
+    report.text += line_start(Lab::kLab67, 0) + " (in every year)" + line_end(Lab::kLab67, 0);
+  }
+  for (const auto& [sum, pairs] : lab67_sums) {
+    std::string sums;
+    for (const YearMatch& m : pairs) {
+      report.text += line_start(m.lab, m.variant) + " in " + std::to_string(m.year) +
+                     line_end(m.lab, m.variant);
+      sums += (sums.empty() ? "" : ", ") + std::to_string(m.year) + " + " + std::to_string(m.variant);
+    }
+    report.text += file + ": lab67gen positions its stream by year + variant, so every year and "
+                   "variant that add up to " + std::to_string(sum) + " write this file (" + sums +
+                   ")\n";
+  }
+  return report;
+}
 
 std::vector<WriterMatch> find_writers(std::string_view bytes, std::uint16_t year,
                                       std::uint16_t highest) {

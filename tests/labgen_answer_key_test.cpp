@@ -250,6 +250,10 @@ TEST_F(AnswerKey, KeyFilesOfABatch) {
     text += writer.end();
     EXPECT_EQ(text, read_golden(format == labgen::KeyFormat::kCsv ? "labgen_key_lab67_2026.csv"
                                                                   : "labgen_key_lab67_2026.json"));
+    if (format == labgen::KeyFormat::kCsv) {
+      EXPECT_EQ(writer.conventions_text("labgen_key_lab67_2026.csv", {}),
+                read_golden("labgen_key_lab67_2026.conventions.txt"));
+    }
   }
 }
 

@@ -149,7 +149,32 @@ TEST(CommandLine, HelpVersionAndVerify) {
   ASSERT_TRUE(parsed.command) << parsed.error;
   EXPECT_EQ(parsed.command->kind, labgen::CommandKind::kVerify);
   EXPECT_EQ(parsed.command->verify.file, "Lab_1_07.txt");
-  EXPECT_EQ(parsed.command->verify.year, 2030);
+  EXPECT_EQ(parsed.command->verify.years, (labgen::YearRange{2030, 2030}));
+  const auto range = parse({"verify", "f.txt", "--year=2016-2026"});
+  ASSERT_TRUE(range.command) << range.error;
+  EXPECT_EQ(range.command->verify.years, (labgen::YearRange{2016, 2026}));
+  EXPECT_FALSE(parse({"verify", "f.txt"}).command->verify.years) << "the default range";
+}
+
+TEST(CommandLine, UnlikeCountAndRoster) {
+  {
+    const auto parsed = parse({"lab1", "--unlike", "old.csv", "--count", "30", "--unlike=2025:1-30",
+                               "--roster", "class.csv"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    const auto& request = parsed.command->generate;
+    EXPECT_EQ(request.count, 30);
+    EXPECT_EQ(request.unlike, (std::vector<std::string>{"old.csv", "2025:1-30"}))
+        << "--unlike adds up, in order";
+    EXPECT_EQ(request.roster, "class.csv");
+    EXPECT_TRUE(request.variants.empty());
+  }
+  {
+    // A roster may stand in for VARIANTS: its students without a variant take 1, 2, ...
+    const auto parsed = parse({"lab5", "--roster", "class.csv"});
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    EXPECT_FALSE(parsed.command->generate.count);
+    EXPECT_TRUE(parsed.command->generate.variants.empty());
+  }
 }
 
 TEST(CommandLine, UsageErrors) {
@@ -160,6 +185,16 @@ TEST(CommandLine, UsageErrors) {
       {{}, "missing lab1, lab5, lab67 or verify"},
       {{"lab2", "1"}, "unknown data set 'lab2'"},
       {{"lab1"}, "missing VARIANTS"},
+      {{"lab1", "--count", "3", "1-3"}, "--count takes the place of VARIANTS"},
+      {{"lab1", "--count", "0"}, "invalid count '0'"},
+      {{"lab1", "--count", "65536"}, "invalid count"},
+      {{"lab1", "--unlike", "", "1"}, "empty --unlike"},
+      {{"lab1", "--year", "2016-2026", "1"}, "applies to verify only"},
+      {{"verify", "--year", "2026-2016", "f"}, "invalid year '2026-2016'"},
+      {{"verify", "--year", "2016-", "f"}, "invalid year"},
+      {{"verify", "--count", "3", "f"}, "'--count' does not apply"},
+      {{"verify", "--unlike", "k.csv", "f"}, "'--unlike' does not apply"},
+      {{"verify", "--roster", "r.csv", "f"}, "'--roster' does not apply"},
       {{"lab1", "1-x"}, "not a range"},
       {{"lab1", "--yaer", "2026", "1"}, "unrecognized option '--yaer'"},
       {{"lab1", "-x", "1"}, "unrecognized option '-x'"},

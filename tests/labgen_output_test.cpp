@@ -227,8 +227,15 @@ TEST_F(Folder, ProgramUsageAndHelp) {
             "labgen: cannot tell the key's format from 'a.xlsx': name it *.csv or *.json\n"
             "Try 'labgen --help' for more information.\n");
   EXPECT_EQ(run({"lab1", "--key", "sub/", "1"}), 2);
-  EXPECT_EQ(run({"lab1", "-o", (root_ / "none").string(), "1"}), 1);
-  EXPECT_NE(err_.str().find("labgen: cannot use the folder"), std::string::npos);
+  // Missing folders are made, as mkdir -p makes them; a file on the way stops the batch.
+  EXPECT_EQ(run({"lab1", "-o", (root_ / "none/sub").string(), "1"}), 0) << err_.str();
+  EXPECT_TRUE(fs::is_regular_file(root_ / "none/sub/Lab_1_01.txt"));
+  std::ofstream(root_ / "afile") << "x";
+  EXPECT_EQ(run({"lab1", "-o", (root_ / "afile/sub").string(), "1"}), 1);
+  EXPECT_NE(err_.str().find("labgen: cannot make the folder '" + (root_ / "afile/sub").string() +
+                            "': '" + (root_ / "afile").string() + "' is a file"),
+            std::string::npos)
+      << err_.str();
 }
 
 // verify finds the writer among the variants searched, and nothing for a file that no variant

@@ -1,0 +1,28 @@
+// Reading the CSV files that teachers hand to labgen (a roster, a key of an earlier class): the
+// common dialect of spreadsheets, fields separated by commas (or by semicolons when the first
+// line has none), records ended by LF or CR LF, a field in double quotes holding commas, line
+// ends and doubled quotes. A UTF-8 byte order mark at the start is dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labgen {
+
+// A blank line, or one of separators alone (",,"), is an empty record.
+using CsvRecord = std::vector<std::string>;
+
+struct CsvText {
+  bool ok = false;
+  std::string error;  // when not ok: "record 4: a quoted field is not closed"
+  std::vector<CsvRecord> records;  // the first is the line of column names
+};
+
+// "a,b\n1,\"x, y\"\n" -> {{"a", "b"}, {"1", "x, y"}}.
+CsvText parse_csv(std::string_view text);
+
+// The index of the column named `name` in the first record, or -1.
+int csv_column(const CsvText& csv, std::string_view name);
+
+}  // namespace labgen

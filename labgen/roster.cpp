@@ -1,0 +1,157 @@
+#include "labgen/roster.h"
+
+#include <map>
+
+#include "labgen/csv_text.h"
+
+namespace labgen {
+namespace {
+
+constexpr std::size_t kLongestName = 100;
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned code = 0;
+    if (byte < 0x80) {
+      length = 1;
+      code = byte;
+    } else if ((byte & 0xE0) == 0xC0) {
+      length = 2;
+      code = byte & 0x1F;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length = 3;
+      code = byte & 0x0F;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length = 4;
+      code = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr unsigned kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::optional<std::uint16_t> variant_of(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::string unsafe_folder_name(std::string_view name) {
+  if (name.empty()) return "an empty name";
+  if (name == "." || name == "..") return "the name '" + std::string(name) + "' names a folder";
+  if (!valid_utf8(name)) return "a name that is not UTF-8";
+  const std::string quoted = "the name '" + std::string(name) + "'";
+  if (name.size() > kLongestName) {
+    return quoted + " is longer than " + std::to_string(kLongestName) + " bytes";
+  }
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "a name with a control character";
+  }
+  if (name.find_first_of("/\\:") != std::string_view::npos) {
+    return quoted + " holds a path separator";
+  }
+  if (name.front() == '.') return quoted + " starts with a dot";
+  return {};
+}
+
+Roster parse_roster(std::string_view bytes) {
+  Roster roster;
+  const CsvText csv = parse_csv(bytes);
+  if (!csv.ok) {
+    roster.error = csv.error;
+    return roster;
+  }
+  if (csv.records.empty()) {
+    roster.error = "no line of column names";
+    return roster;
+  }
+  int student_column = -1;
+  int variant_column = -1;
+  const CsvRecord& names = csv.records.front();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string name = lower_ascii(trimmed(names[i]));
+    if (name == "student" && student_column < 0) student_column = static_cast<int>(i);
+    if (name == "variant" && variant_column < 0) variant_column = static_cast<int>(i);
+  }
+  if (student_column < 0) {
+    roster.error = "row 1: no column named 'student'";
+    return roster;
+  }
+  std::map<std::string, std::size_t> rows_of_names;  // in lower case, for folders that ignore case
+  for (std::size_t r = 1; r < csv.records.size(); ++r) {
+    const CsvRecord& record = csv.records[r];
+    const std::string at = "row " + std::to_string(r + 1) + ": ";
+    if (record.empty()) continue;  // a blank line
+    const auto field = [&](int column) -> std::string_view {
+      return column >= 0 && static_cast<std::size_t>(column) < record.size()
+                 ? trimmed(record[static_cast<std::size_t>(column)])
+                 : std::string_view{};
+    };
+    RosterEntry entry;
+    entry.row = r + 1;
+    entry.student = std::string(field(student_column));
+    if (const std::string why = unsafe_folder_name(entry.student); !why.empty()) {
+      roster.error = at + why + ", which cannot be a folder of its own";
+      return roster;
+    }
+    const auto [where, fresh] = rows_of_names.emplace(lower_ascii(entry.student), entry.row);
+    if (!fresh) {
+      roster.error = at + "the name '" + entry.student + "' is a duplicate of row " +
+                     std::to_string(where->second);
+      return roster;
+    }
+    if (const std::string_view text = field(variant_column); !text.empty()) {
+      entry.variant = variant_of(text);
+      if (!entry.variant) {
+        roster.error = at + "'" + std::string(text) + "' is not a variant number from 0 to 65535";
+        return roster;
+      }
+    }
+    roster.entries.push_back(std::move(entry));
+  }
+  if (roster.entries.empty()) {
+    roster.error = "no student";
+    return roster;
+  }
+  roster.ok = true;
+  return roster;
+}
+
+}  // namespace labgen

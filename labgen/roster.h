@@ -1,0 +1,35 @@
+// A class roster: a UTF-8 CSV with a "student" column and an optional "variant" column, one
+// row per student. Each student's file goes into a folder named after the student, so a name
+// must be a safe single folder name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labgen {
+
+struct RosterEntry {
+  std::string student;                   // spaces around it dropped
+  std::optional<std::uint16_t> variant;  // none: the next variant of the list or of --count
+  std::size_t row = 0;                   // as a spreadsheet numbers it: the names are row 1
+};
+
+struct Roster {
+  bool ok = false;
+  std::string error;  // when not ok: "row 4: the name '../x' holds a path separator"
+  std::vector<RosterEntry> entries;
+};
+
+// Blank lines are skipped. Column names are matched without regard to
+// case or surrounding spaces.
+Roster parse_roster(std::string_view bytes);
+
+// Why `name` cannot be a folder of its own inside the output folder, or "" when it can: empty,
+// "." or "..", a leading dot (a hidden name), a path separator ('/', '\' or ':'), a control
+// character, more than 100 bytes, or not UTF-8.
+std::string unsafe_folder_name(std::string_view name);
+
+}  // namespace labgen
