@@ -415,25 +415,29 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     years.last = lab::current_year();
     years.first = years.last > 10 ? static_cast<std::uint16_t>(years.last - 10) : 1;
   }
-  // Progress on a terminal once the search has taken a second: "\r" rewrites the line.
+  // Progress on a terminal once the search has taken a second: "\r" goes back to the line's
+  // start, and spaces wipe what a longer line left.
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   const auto started = std::chrono::steady_clock::now();
   bool shown = false;
+  constexpr std::size_t kLine = 60;
+  const auto wipe = [&] {
+    if (shown) err << '\r' << std::string(kLine, ' ') << '\r' << std::flush;
+  };
   const SearchProgress progress = [&](double done, const std::string& what) {
     if (!terminal || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
-    if (what.empty()) {
-      if (shown) err << "\r\033[K" << std::flush;
-      return;
-    }
+    if (what.empty()) return wipe();
+    std::string line = "labgen: searching " + what + "... " +
+                       std::to_string(static_cast<int>(done * 100)) + "%";
+    if (line.size() < kLine) line.append(kLine - line.size(), ' ');
+    err << '\r' << line << std::flush;
     shown = true;
-    err << "\rlabgen: searching " << what << "... " << static_cast<int>(done * 100) << "%\033[K"
-        << std::flush;
   };
   std::vector<YearMatch> matches;
   try {
     matches = find_writers_in_years(bytes, years.first, years.last, progress);
   } catch (const Interrupted&) {
-    if (shown) err << "\r\033[K";
+    wipe();
     err << "labgen: interrupted\n";
     return kExitInterrupted;
   }

@@ -1,0 +1,14 @@
+# labgen as a teacher runs it, as a process (tests/labgen_class_cases.py): folders made for
+# the batch, the CSV key in a plain CSV reader, --unlike and --count, a roster, verify across
+# years. Included from labgen/CMakeLists.txt.
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_Interpreter_FOUND)
+  message(WARNING "No Python 3 interpreter: labgen's class cases are not run")
+  return()
+endif()
+foreach(group IN ITEMS folders key unlike roster verify)
+  add_test(NAME labgen.class.${group}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_class_cases.py
+      $<TARGET_FILE:labgen> ${group})
+  set_tests_properties(labgen.class.${group} PROPERTIES TIMEOUT 900)
+endforeach()

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""labgen as a teacher runs it, as a process: folders, the key in a plain CSV reader, files
+unlike an earlier class, a roster, and verify across years.
+
+    labgen_class_cases.py LABGEN GROUP...
+
+GROUP is one of folders, key, unlike, roster, verify. Exit status 0 when every case passed.
+"""
+
+import csv
+import hashlib
+import io
+import json
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+LABGEN = None
+FAILURES = []
+CHECKS = [0]
+
+
+def check(condition, message):
+    CHECKS[0] += 1
+    if not condition:
+        FAILURES.append(message)
+        print("FAILED:", message)
+    return condition
+
+
+def run(args, cwd):
+    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
+    done = subprocess.run([LABGEN, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=600)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def tree(root):
+    """Every path under root, relative, sorted."""
+    return sorted(str(p.relative_to(root)) for p in Path(root).rglob("*"))
+
+
+def sha(path):
+    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
+
+
+def program_name(prefix, variant):
+    """The programs' file name: two characters of the variant's text, "0" before one digit."""
+    return prefix + f"{variant:02d}"[:2] + ".txt"
+
+
+def read_key(path):
+    """The rows of a CSV key as dictionaries, after checking it is one plain table."""
+    text = Path(path).read_text(encoding="utf-8")
+    rows = list(csv.reader(io.StringIO(text)))
+    check(rows and not rows[0][0].startswith("#"), f"{path}: the first line is not column names")
+    check(all(len(r) == len(rows[0]) for r in rows), f"{path}: rows of differing lengths")
+    return [dict(zip(rows[0], r)) for r in rows[1:]]
+
+
+def group_folders(work):
+    # The README's own example: neither "class" nor a key folder exists yet.
+    status, _, err = run(["lab1", "--year", "2026", "-o", "class", "--key", "class/key.csv",
+                          "1-3"], work)
+    check(status == 0, f"missing -o folder: status {status}: {err}")
+    check(tree(work / "class") == ["Lab_1_01.txt", "Lab_1_02.txt", "Lab_1_03.txt",
+                                   "key.conventions.txt", "key.csv"],
+          f"missing -o folder: {tree(work / 'class')}")
+    status, _, err = run(["lab67", "--year", "2026", "-o", "a/b/c", "--key", "k/e/y.json", "1"],
+                         work)
+    check(status == 0 and (work / "a/b/c/Lab_6-701.txt").is_file() and
+          (work / "k/e/y.json").is_file(), f"nested folders: status {status}: {err}")
+
+    # A file where a folder should be: a clear error, and nothing made or written.
+    (work / "plain").write_text("x")
+    for args, blocked in (
+            (["-o", "plain/sub"], "plain"),
+            (["-o", "fresh", "--key", "plain/deeper/k.csv"], "plain"),
+    ):
+        status, _, err = run(["lab5", "--year", "2026", *args, "1"], work)
+        check(status == 1 and f"'{blocked}' is a file" in err, f"{args}: {status}: {err}")
+        check(not (work / "fresh").exists(), f"{args}: the folder made for the batch stayed")
+
+
+def group_key(work):
+    for lab, logical in (("lab1", ["detectable"]), ("lab5", ["detectable"]),
+                         ("lab67", ["heteroscedasticity_detected", "autocorrelation_detected",
+                                    "detectable"])):
+        status, _, err = run([lab, "--year", "2026", "-o", lab, "--key", f"{lab}/key.csv",
+                              "0-4"], work)
+        check(status == 0, f"{lab}: status {status}: {err}")
+        rows = read_key(work / lab / "key.csv")
+        check([r["variant"] for r in rows] == ["0", "1", "2", "3", "4"], f"{lab}: key rows")
+        for name in logical:
+            values = {r[name] for r in rows}
+            check(values <= {"TRUE", "FALSE"}, f"{lab}: {name} holds {values}")
+        for r in rows:
+            check(r["sha256"] == sha(work / lab / r["file"]), f"{lab}: sha256 of {r['file']}")
+        conventions = (work / lab / "key.conventions.txt").read_text(encoding="utf-8")
+        check('read.csv("key.csv")' in conventions and "detectable:" in conventions,
+              f"{lab}: the conventions file does not describe key.csv")
+    status, _, err = run(["lab5", "--year", "2026", "-o", "j", "--key", "j/k.json", "1-2"], work)
+    key = json.loads((work / "j/k.json").read_text())
+    check(status == 0 and "detectable" in key["conventions"] and
+          [r["detectable"] in (True, False) for r in key["variants"]] == [True, True] and
+          not (work / "j/k.conventions.txt").exists(), "the JSON key keeps its conventions")
+
+    # Only failing variants: the key is still a table with its column names.
+    status, _, _ = run(["lab67", "--year", "2026", "-o", "none", "--key", "none/k.csv",
+                        "65000"], work)
+    rows = list(csv.reader(open(work / "none/k.csv", encoding="utf-8")))
+    check(status == 1 and len(rows) == 1 and rows[0][:3] == ["variant", "year", "file"],
+          f"a key without records: {rows}")
+
+
+def group_unlike(work):
+    # Last year's class of lab5, and its files' hashes.
+    status, _, err = run(["lab5", "--year", "2025", "-o", "old", "--key", "old/key.csv",
+                          "--full-names", "1-40"], work)
+    check(status == 0, f"the old class: {err}")
+    old = {r["sha256"] for r in read_key(work / "old/key.csv")}
+    run(["lab5", "--year", "2025", "-o", "old", "--key", "old/key.json", "--full-names", "1-40"],
+        work)
+    # This year's variants 1 to 30 are last year's files again.
+    run(["lab5", "--year", "2026", "-o", "same", "--key", "same/key.csv", "1-30"], work)
+    repeated = [r["variant"] for r in read_key(work / "same/key.csv") if r["sha256"] in old]
+    check(len(repeated) == 30, f"lab5 1-30 of 2026 repeat 2025's files: only {repeated}")
+
+    for spec in ("old/key.csv", "old/key.json", "2025:1-40"):
+        folder = "new_" + spec.replace("/", "_").replace(":", "_")
+        status, _, err = run(["lab5", "--year", "2026", "-o", folder, "--key", f"{folder}/k.csv",
+                              "--unlike", spec, "--count", "5"], work)
+        check(status == 0, f"--unlike {spec}: status {status}: {err}")
+        rows = read_key(work / folder / "k.csv")
+        variants = [int(r["variant"]) for r in rows]
+        check(len(variants) == 5 and all(r["sha256"] not in old for r in rows),
+              f"--unlike {spec}: {variants}")
+        check(variants == sorted(variants) and variants[0] > 30,
+              f"--unlike {spec}: not the lowest unlike variants: {variants}")
+        check(sorted(tree(work / folder)) ==
+              sorted([program_name("Lab_5_", v) for v in variants] +
+                     ["k.conventions.txt", "k.csv"]), f"--unlike {spec}: {tree(work / folder)}")
+        note = (work / folder / "k.conventions.txt").read_text(encoding="utf-8")
+        check(f"Left out: every variant whose file equals one of the files of {spec} (40 files)"
+              in " ".join(note.split()), f"--unlike {spec}: the key does not record it")
+    # A list keeps the variants unlike the files, and the JSON key records the rest.
+    status, _, err = run(["lab5", "--year", "2026", "-o", "list", "--key", "list/k.json",
+                          "--unlike", "2025:1-10", "--unlike", "old/key.json", "1-3,35-45"], work)
+    key = json.loads((work / "list/k.json").read_text())
+    taken = [r["variant"] for r in key["variants"]]
+    check(status == 0 and key["unlike"] == [{"spec": "2025:1-10", "files": 10},
+                                            {"spec": "old/key.json", "files": 40}],
+          f"the JSON key's unlike: {key.get('unlike')} {err}")
+    check(sorted(taken + key["left_out"]) == [1, 2, 3] + list(range(35, 46)) and
+          all(v not in taken for v in (1, 2, 3)), f"a list: took {taken}, left {key['left_out']}")
+
+    # Refused before anything is written: a key of another program, a bad spec, a missing key.
+    for spec, status_wanted, message in (
+            ("2025:1-x", 2, "not a range"),
+            ("nowhere.csv", 1, "cannot read the key 'nowhere.csv'"),
+            ("lab1key.csv", 2, "a key of lab1gen, not of lab5gen"),
+    ):
+        if spec == "lab1key.csv":
+            run(["lab1", "--year", "2025", "-o", "l1", "--key", "lab1key.csv", "1-2"], work)
+        status, _, err = run(["lab5", "-o", "refused", "--unlike", spec, "--count", "2"], work)
+        check(status == status_wanted and message in err, f"--unlike {spec}: {status}: {err}")
+        check(not (work / "refused").exists(), f"--unlike {spec}: wrote {tree(work)}")
+
+
+def group_roster(work):
+    roster = ("\ufeffStudent;Variant\r\nAnna;\r\nBoris;17\r\n\"Smith; Jo\";\r\n\r\n"
+              "Дарья Петрова;\r\n")
+    (work / "class.csv").write_bytes(roster.encode("utf-8"))
+    status, _, err = run(["lab67", "--year", "2026", "-o", "out", "--roster", "class.csv",
+                          "--key", "out/key.csv", "--unlike", "2026:2"], work)
+    check(status == 0, f"roster: status {status}: {err}")
+    expected = {"Anna": 1, "Boris": 17, "Smith; Jo": 3, "Дарья Петрова": 4}
+    check(tree(work / "out") == sorted(
+        [*expected, *(f"{s}/{program_name('Lab_6-7', v)}" for s, v in expected.items()),
+         "key.conventions.txt", "key.csv"]), f"roster: {tree(work / 'out')}")
+    rows = read_key(work / "out/key.csv")
+    check([(r["student"], int(r["variant"])) for r in rows] == list(expected.items()),
+          f"roster: key rows {[(r['student'], r['variant']) for r in rows]}")
+    for r in rows:
+        check(r["sha256"] == sha(work / "out" / r["student"] / r["file"]), f"roster: {r['file']}")
+
+    # Hostile or broken rosters: refused with the row, and nothing is made or written.
+    long_name = "я" * 51  # 102 bytes
+    for text, row, message in (
+            ("student\nAnna\n../x\n", 3, "path separator"),
+            ("student,variant\nAnna,1\n\"\",2\n", 3, "an empty name"),
+            ("student\nAnna\nBoris\nanna\n", 4, "a duplicate of row 2"),
+            ("student\n..\n", 2, "names a folder"),
+            ("student\n.hidden\n", 2, "starts with a dot"),
+            ("student\na\\b\n", 2, "path separator"),
+            ("student\nbell\x07\n", 2, "control character"),
+            (f"student\n{long_name}\n", 2, "longer than 100 bytes"),
+            ("student,variant\nAnna,65536\n", 2, "not a variant number"),
+            ("name\nAnna\n", 1, "no column named 'student'"),
+    ):
+        (work / "bad.csv").write_text(text, encoding="utf-8")
+        status, _, err = run(["lab1", "-o", "refused", "--roster", "bad.csv", "--key",
+                              "refused/k.csv", "1-9"], work)
+        check(status == 2 and f"row {row}: " in err and message in err,
+              f"roster {text!r}: {status}: {err}")
+        check(not (work / "refused").exists(), f"roster {text!r}: wrote {tree(work / 'refused')}")
+    # Too few variants for the students: nothing is written either.
+    (work / "three.csv").write_text("student\nA\nB\nC\n")
+    status, _, err = run(["lab1", "-o", "refused", "--roster", "three.csv", "--unlike", "2026:2",
+                          "--year", "2026", "1-3"], work)
+    check(status == 1 and "3 students need a variant, but only 2" in err and
+          not (work / "refused").exists(), f"too few variants: {status}: {err}")
+
+
+def file_of(work, lab, year, variant):
+    folder = work / f"{lab}_{year}_{variant}"
+    status, _, err = run([lab, "--year", str(year), "-o", str(folder), str(variant)], work)
+    check(status == 0, f"{lab} {year} {variant}: {err}")
+    return next(folder.iterdir())
+
+
+def run_on_terminal(args, cwd):
+    """labgen with standard error on a terminal; returns status and what the terminal got."""
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.execve(LABGEN, [LABGEN, *args], dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8"))
+    seen = b""
+    while True:
+        ready, _, _ = select.select([master], [], [], 600)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), seen.decode(errors="replace")
+
+
+def group_verify(work):
+    # lab67 positions by year + variant: variant 7 of 2025 is variant 6 of 2026.
+    path = file_of(work, "lab67", 2025, 7)
+    status, out, err = run(["verify", "--year", "2025-2026", str(path)], work)
+    check(status == 0 and f"{path}: lab67gen variant 7 in 2025, as Lab_6-707.txt\n" in out and
+          f"{path}: lab67gen variant 6 in 2026, as Lab_6-706.txt\n" in out and
+          "by year + variant" in out and "add up to 2032" in out,
+          f"verify lab67: {status}: {out} {err}")
+    # lab5: one line for a variant with every year that writes it.
+    path = file_of(work, "lab5", 2024, 65535)
+    status, out, err = run(["verify", "--year", "2023-2025", str(path)], work)
+    check(status == 0 and out == f"{path}: lab5gen variant 65535 in 2023 to 2025, as Lab_5_65.txt\n",
+          f"verify lab5 years: {status}: {out} {err}")
+    # Nothing in the range: a hint at --year; the same file is found with a range that holds it.
+    path = file_of(work, "lab5", 1990, 3)
+    status, out, err = run(["verify", "--year", "2025-2026", str(path)], work)
+    check(status == 1 and "written by no variant of lab1gen, lab5gen or lab67gen in 2025 to 2026"
+          in out and "--year" in err, f"verify, no match: {status}: {out} {err}")
+    check("searching" not in err, f"progress on a pipe: {err}")
+    status, out, err = run(["verify", "--year", "1990", str(path)], work)
+    check(status == 0 and "lab5gen variant 3 in 1990" in out, f"verify 1990: {out} {err}")
+    # A search of more than a second shows its progress on a terminal.
+    status, seen = run_on_terminal(["verify", "--year", "2020-2026", str(path)], work)
+    check(status == 1 and "labgen: searching lab5gen 20" in seen and "%" in seen,
+          f"progress on a terminal: {status}: {seen!r}")
+
+
+def main():
+    global LABGEN
+    LABGEN = os.path.realpath(sys.argv[1])
+    groups = {"folders": group_folders, "key": group_key, "unlike": group_unlike,
+              "roster": group_roster, "verify": group_verify}
+    for name in sys.argv[2:]:
+        with tempfile.TemporaryDirectory() as work:
+            groups[name](Path(work))
+    print(f"{CHECKS[0]} checks, {len(FAILURES)} failed")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
