@@ -1,6 +1,7 @@
 #include "labgen/class_run.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfenv>
 #include <condition_variable>
 #include <deque>
@@ -193,6 +194,34 @@ void run_separately(lab::PositioningRule rule, std::uint16_t variant, std::uint1
       [variant](unsigned) { return variant; });
 }
 
+template <class TableT, class TraceT>
+void run_chain(std::uint32_t start, unsigned calls, SinkThread& sink) {
+  // A chain starts with clear fault flags, as the call after a successful one does.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  lab::RandomSource source(start);
+  TableT table;
+  TraceT trace;
+  for (unsigned k = 1; k <= calls; ++k) {
+    stop_if_interrupted();
+    Pending pending;
+    pending.outcome.variant = static_cast<std::uint16_t>(k);
+    pending.outcome.stream_start = source.state();
+    try {
+      trace = TraceT{};
+      LabCalls<TableT, TraceT>::call(source, table, trace);
+      lab::check_fp();
+    } catch (const lab::RunFailure& failure) {
+      pending.outcome.failure = failure;
+      sink.push(std::move(pending));
+      return;
+    }
+    pending.outcome.stream_end = source.state();
+    pending.outcome.trace = trace;
+    pending.table = table;
+    sink.push(std::move(pending));
+  }
+}
+
 // Marks the listed variants for a pass; index = variant.
 std::vector<bool> listed(const VariantSet& variants) {
   std::vector<bool> marks(65536, false);
@@ -236,6 +265,31 @@ void generate_into(Lab lab, std::uint16_t year, const VariantSet& variants, Sink
 }  // namespace
 
 void set_interrupt_test(bool (*interrupted)()) { g_interrupted = interrupted; }
+
+void generate_calls(Lab lab, std::uint32_t start, unsigned calls,
+                    const OutcomeSink& sink_function) {
+  SinkThread sink(sink_function);
+  switch (lab) {
+    case Lab::kLab1:
+      run_chain<lab::Lab1Table, lab::Lab1Trace>(start, calls, sink);
+      break;
+    case Lab::kLab5:
+      run_chain<lab::Lab5Table, lab::Lab5Trace>(start, calls, sink);
+      break;
+    case Lab::kLab67:
+      assert(false && "lab67 positions each variant on its own");
+      break;
+  }
+  sink.finish();
+}
+
+std::uint32_t pass_start(Lab lab, std::uint16_t year) {
+  std::uint32_t start = 0;
+  if (lab == Lab::kLab5) {
+    generate_calls(lab, 0, 1, [&](const VariantOutcome& o) { start = o.stream_end; });
+  }
+  return lab::RandomSource::advance(start, year);
+}
 
 void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
                     const OutcomeSink& sink_function) {

@@ -33,6 +33,9 @@ struct VariantOutcome {
   std::optional<lab::RunFailure> failure;
   std::string text;  // the file's bytes
   Trace trace;       // of the call whose table is written
+  // The stream's state before and after that call (by generate_calls only; 0 otherwise).
+  std::uint32_t stream_start = 0;
+  std::uint32_t stream_end = 0;
 };
 
 // Called once per listed variant, in ascending order of variant.
@@ -44,6 +47,16 @@ using OutcomeSink = std::function<void(const VariantOutcome&)>;
 // environment (settle_floating_point) must be in force.
 void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
                     const OutcomeSink& sink);
+
+// The calls of lab1gen's or lab5gen's run from `start`, the state of the stream: `calls`
+// generator calls in a row, each outcome's `variant` the call's number from 1 (call k is
+// variant k of the year whose pass starts at `start`: see pass_start). The sink is as for
+// generate_class; a failure ends the chain with its outcome.
+void generate_calls(Lab lab, std::uint32_t start, unsigned calls, const OutcomeSink& sink);
+
+// The state of the stream before the call of variant 1 in `year`, for lab1 (year draws
+// discarded from the start) or lab5 (variant 0's call, then year draws discarded).
+std::uint32_t pass_start(Lab lab, std::uint16_t year);
 
 // Asked before every generator call; when it returns true the pass stops by throwing
 // Interrupted. Used for SIGINT and SIGTERM.

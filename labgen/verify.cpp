@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 namespace labgen {
@@ -51,6 +52,14 @@ std::string describe_years(const std::vector<std::uint16_t>& years) {
   return describe_variants(as_set);
 }
 
+// A call of a chain, by the state it starts from.
+struct Call {
+  std::uint32_t end = 0;
+  bool match = false;
+  bool failed = false;
+};
+struct InStep {};  // a chain has reached a call made before
+
 VariantSet all_from(unsigned low, unsigned high) {
   VariantSet set;
   for (unsigned v = low; v <= high; ++v) set.push_back(static_cast<std::uint16_t>(v));
@@ -71,8 +80,14 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
   double total = 0;
   for (const Lab lab : labs) total += lab == Lab::kLab67 ? 65536.0 - first : 65536.0 * years;
   double done = 0;
+  double told = 0;
   const auto step = [&](const std::string& what, std::uint16_t variant) {
-    if (progress && variant % 1024 == 0) progress(std::min(1.0, (done + variant) / total), what);
+    if (!progress || variant % 1024 != 0) return;
+    // A year walks calls that it reported while making them: only forward progress is told.
+    const double now = std::min(1.0, (done + variant) / total);
+    if (now <= told) return;
+    told = now;
+    progress(now, what);
   };
 
   std::vector<YearMatch> matches;
@@ -96,16 +111,41 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
       done += 65536.0 - first;
       continue;
     }
+    // Variant 0 is year-free.
+    generate_class(lab, first, VariantSet{0}, [&](const VariantOutcome& o) {
+      if (!o.failure && o.text == bytes) matches.push_back({lab, 0, first});
+    });
+    // Variant v >= 1 of a year is call v of a chain from the year's pass start, and a call's
+    // table and end depend only on its start. The chains of two years fall into step after a
+    // few calls, so each call is made once, keyed by its start; a year then walks the calls
+    // made before and makes only those that no year made.
+    std::unordered_map<std::uint32_t, Call> calls;
     for (unsigned y = first; y <= last; ++y) {
       const std::string what = program + " " + std::to_string(y);
-      // Variant 0 is year-free: searched in the first year only.
-      generate_class(lab, static_cast<std::uint16_t>(y), all_from(y == first ? 0 : 1, 65535),
-                     [&](const VariantOutcome& o) {
-                       step(what, o.variant);
-                       if (!o.failure && o.text == bytes) {
-                         matches.push_back({lab, o.variant, static_cast<std::uint16_t>(y)});
-                       }
-                     });
+      std::uint32_t state = pass_start(lab, static_cast<std::uint16_t>(y));
+      unsigned v = 1;
+      while (v <= 65535) {
+        const auto known = calls.find(state);
+        if (known != calls.end()) {
+          if (known->second.failed) break;  // a failure ends the run of every later variant
+          if (known->second.match) {
+            matches.push_back({lab, static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(y)});
+          }
+          state = known->second.end;
+          step(what, static_cast<std::uint16_t>(v));
+          ++v;
+          continue;
+        }
+        try {
+          generate_calls(lab, state, 65536 - v, [&](const VariantOutcome& o) {
+            step(what, static_cast<std::uint16_t>(v - 1 + o.variant));
+            calls[o.stream_start] = {o.stream_end, !o.failure && o.text == bytes,
+                                     o.failure.has_value()};
+            if (!o.failure && calls.contains(o.stream_end)) throw InStep{};
+          });
+        } catch (const InStep&) {
+        }
+      }
       done += 65536.0;
     }
   }

@@ -88,14 +88,17 @@ cli() {
   grep_log "collision" err.log "^labgen: variants 10 and 100 to 109 would all be written to Lab_1_10.txt"
   empty_folder "collision" "$out"
 
-  expect "missing folder" 1 "$labgen" lab67 --year 2026 -o "$work/nowhere" 1
-  grep_log "missing folder" err.log "^labgen: cannot use the folder '.*nowhere'"
+  # Missing folders are made as mkdir -p makes them; a file on the way stops the batch.
+  expect "missing folder" 0 "$labgen" lab67 --year 2026 -o "$work/nowhere/deeper" 1
+  [ -f "$work/nowhere/deeper/Lab_6-701.txt" ] || bad "missing folder: no file in the folder made"
+  expect "file on the way" 1 "$labgen" lab67 --year 2026 -o "$work/nowhere/deeper/Lab_6-701.txt/x" 1
+  grep_log "file on the way" err.log "^labgen: cannot make the folder '.*/x': '.*Lab_6-701.txt' is a file"
 
   # Variants past 65535 - year fail alone; the others are written, the key lists them.
   expect "overflow" 1 "$labgen" lab67 --year 2026 -o "$out" --full-names --key "$out/k.csv" \
     63508-63511
   grep_log "overflow" err.log "^labgen: variants 63510 and 63511 of lab67gen in 2026 end with run-time error 215"
-  [ "$(ls "$out" | tr '\n' ' ')" = "Lab_6-763508.txt Lab_6-763509.txt k.csv " ] ||
+  [ "$(ls "$out" | tr '\n' ' ')" = "Lab_6-763508.txt Lab_6-763509.txt k.conventions.txt k.csv " ] ||
     bad "overflow: the folder holds $(ls -A "$out" | tr '\n' ' ')"
   [ "$(grep -c '^6350[89],2026,' "$out/k.csv")" -eq 2 ] || bad "overflow: key rows"
   rm -f "$out"/*
@@ -105,8 +108,8 @@ cli() {
   grep_log "size limit" err.log "^labgen: cannot write '.*': File too large"
   empty_folder "size limit" "$out"
 
-  # A key whose folder is missing stops the batch before anything is written.
-  expect "key folder" 1 "$labgen" lab67 --year 2026 -o "$out" --key "$work/nowhere/k.csv" 1-3
+  # A key whose folder cannot be made stops the batch before anything is written.
+  expect "key folder" 1 "$labgen" lab67 --year 2026 -o "$out" --key "$work/nowhere/deeper/Lab_6-701.txt/k.csv" 1-3
   empty_folder "key folder" "$out"
 
   # A folder where a file should go stops the batch before anything is written.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -263,3 +264,26 @@ TEST(Verify, FindsTheWriters) {
 }
 
 }  // namespace
+
+// Across years, each call is made once by the state it starts from; what it finds must be
+// what a search of every year on its own finds. lab5's variant 300 of 2000 is also a file of
+// later variants in other years, as the streams fall in step.
+TEST(Verify, YearsInStepFindWhatEachYearFinds) {
+  lab::settle_floating_point();
+  std::string text;
+  labgen::generate_class(labgen::Lab::kLab5, 2000, {300}, [&](const auto& o) { text = o.text; });
+  std::vector<labgen::YearMatch> each_year;
+  for (std::uint16_t year = 1999; year <= 2001; ++year) {
+    for (const labgen::WriterMatch& m : labgen::find_writers(text, year)) {
+      each_year.push_back({m.lab, m.variant, year});
+    }
+  }
+  std::vector<double> seen;
+  const auto together = labgen::find_writers_in_years(
+      text, 1999, 2001, [&](double done, const std::string&) { seen.push_back(done); });
+  EXPECT_EQ(together, each_year);
+  EXPECT_GE(together.size(), 2u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress only goes forward";
+  EXPECT_EQ(seen.back(), 1.0);
+}
