@@ -420,6 +420,7 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   const auto started = std::chrono::steady_clock::now();
   bool shown = false;
+  std::string last_line;
   constexpr std::size_t kLine = 60;
   const auto wipe = [&] {
     if (shown) err << '\r' << std::string(kLine, ' ') << '\r' << std::flush;
@@ -429,6 +430,8 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     if (what.empty()) return wipe();
     std::string line = "labgen: searching " + what + "... " +
                        std::to_string(static_cast<int>(done * 100)) + "%";
+    if (line == last_line) return;  // the terminal gets a line when it says something new
+    last_line = line;
     if (line.size() < kLine) line.append(kLine - line.size(), ' ');
     err << '\r' << line << std::flush;
     shown = true;

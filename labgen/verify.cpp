@@ -2,6 +2,8 @@
 
 #include "labgen/class_run.h"
 
+#include "common/random_source.h"
+
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -120,9 +122,10 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
     // few calls, so each call is made once, keyed by its start; a year then walks the calls
     // made before and makes only those that no year made.
     std::unordered_map<std::uint32_t, Call> calls;
+    const std::uint32_t before_discards = pass_start(lab, 0);
     for (unsigned y = first; y <= last; ++y) {
       const std::string what = program + " " + std::to_string(y);
-      std::uint32_t state = pass_start(lab, static_cast<std::uint16_t>(y));
+      std::uint32_t state = lab::RandomSource::advance(before_discards, y);
       unsigned v = 1;
       while (v <= 65535) {
         const auto known = calls.find(state);

@@ -266,11 +266,14 @@ def group_verify(work):
           in out and "--year" in err, f"verify, no match: {status}: {out} {err}")
     check("searching" not in err, f"progress on a pipe: {err}")
     status, out, err = run(["verify", "--year", "1990", str(path)], work)
-    check(status == 0 and "lab5gen variant 3 in 1990" in out, f"verify 1990: {out} {err}")
+    check(status == 0 and out == f"{path}: lab5gen variant 3 in 1990, as Lab_5_03.txt\n",
+          f"verify 1990: {out} {err}")
     # A search of more than a second shows its progress on a terminal.
-    status, seen = run_on_terminal(["verify", "--year", "2020-2026", str(path)], work)
-    check(status == 1 and "labgen: searching lab5gen 20" in seen and "%" in seen,
-          f"progress on a terminal: {status}: {seen!r}")
+    status, seen = run_on_terminal(["verify", "--year", "1800-2026", str(path)], work)
+    lines = seen.split("\r")
+    check(status == 0 and "labgen: searching lab5gen 1" in seen and "%" in seen and
+          "lab5gen variant 3 in 1989 to 1991" in seen and len(lines) == len(set(lines)),
+          f"progress on a terminal: {status}: {seen[:300]!r} ... {seen[-300:]!r}")
 
 
 def main():
