@@ -1,16 +1,5 @@
 #include "common/console.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
-#include <clocale>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-
 #include "common/failure.h"
 #include "common/text_stream.h"
 
@@ -18,16 +7,13 @@ namespace lab {
 
 bool ConsoleInput::fill() {
   if (eof_) return false;
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_, sizeof buffer_);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
+  const std::size_t got = read_console_input(fd_, buffer_, sizeof buffer_);
+  if (got == 0) {
     eof_ = true;
     return false;
   }
   pos_ = 0;
-  len_ = static_cast<std::size_t>(got);
+  len_ = got;
   return true;
 }
 
@@ -114,121 +100,6 @@ void ConsoleInput::skip_line() {
       return;
     }
   }
-}
-
-std::string cp866_to_utf8(std::string_view cp866) {
-  std::string out;
-  for (const char ch : cp866) {
-    const unsigned c = static_cast<unsigned char>(ch);
-    unsigned code;
-    if (c < 0x80) {
-      code = c;
-    } else if (c < 0xB0) {  // А..Я, а..п
-      code = 0x0410 + (c - 0x80);
-    } else if (c >= 0xE0 && c < 0xF0) {  // р..я
-      code = 0x0440 + (c - 0xE0);
-    } else if (c == 0xF0) {
-      code = 0x0401;  // Ё
-    } else if (c == 0xF1) {
-      code = 0x0451;  // ё
-    } else {
-      code = 0xFFFD;  // box drawing and the rest: not used by the programs' texts
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
-
-namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool names_cp866(const std::string& set) {
-  return set == "CP866" || set == "IBM866" || set == "866";
-}
-
-// The character set that the locale names, even when that locale is not installed.
-std::string locale_character_set() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* set = nl_langinfo(CODESET);
-    std::setlocale(LC_CTYPE, "C");
-    if (set != nullptr && std::strcmp(set, "ANSI_X3.4-1968") != 0) return upper(set);
-  }
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string_view name(value);
-    const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return "";
-    return upper(name.substr(dot + 1, name.find('@', dot) - dot - 1));
-  }
-  return "";
-}
-
-}  // namespace
-
-std::string console_text(std::string_view cp866) {
-  const std::string set = locale_character_set();
-  if (names_cp866(set)) return std::string(cp866);
-  const std::string utf8 = cp866_to_utf8(cp866);
-  if (set.empty() || set == "UTF-8" || set == "UTF8") return utf8;
-  iconv_t converter = iconv_open(set.c_str(), "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
-  std::string out(utf8.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1) || in_left != 0) return utf8;
-  out.resize(out.size() - to_left);
-  return out;
-}
-
-void write_console_bytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(1, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-namespace {
-
-void on_interrupt(int) {
-  // The terminal has echoed "^C" itself; a pipe or a signal from elsewhere has not.
-  if (::isatty(0)) {
-    static const char kLineEnd[] = "\r\n";
-    (void)!::write(1, kLineEnd, 2);
-  } else {
-    static const char kEcho[] = "^C\r\n";
-    (void)!::write(1, kEcho, 4);
-  }
-  _exit(255);
-}
-
-}  // namespace
-
-void install_interrupt_handler() {
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace lab

@@ -2,13 +2,16 @@
 //
 // Input comes through the host terminal's own line editing, or from a pipe or a file. A line
 // reaches the reader as its characters followed by CR LF: a bare LF is taken as CR LF. The
-// prompt's source text is CP866; it is converted to the character set of the terminal's
-// locale (UTF-8 unless the locale names another set that can hold it).
+// prompt's source text is CP866; it is converted to the console's character set
+// (common/platform/console.h, which also gives the bytes in and out and the interrupt key).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/platform/console.h"
+#include "common/platform/interrupts.h"
 
 namespace lab {
 
@@ -44,17 +47,5 @@ class ConsoleInput {
 
 // Parses a token as read_int32 does; returns false when it is not an integer.
 bool parse_int32_token(std::string_view token, std::int32_t& value);
-
-// The CP866 text converted for the console's character set.
-std::string console_text(std::string_view cp866);
-
-// Converts CP866 to UTF-8.
-std::string cp866_to_utf8(std::string_view cp866);
-
-// Writes bytes to standard output unbuffered; retries partial writes, ignores failures.
-void write_console_bytes(std::string_view bytes);
-
-// From here on an interrupt (Ctrl-C) ends the run with exit status 255 and no report.
-void install_interrupt_handler();
 
 }  // namespace lab

@@ -1,12 +1,11 @@
 #include "common/failure.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-#include "common/console.h"
+#include "common/platform/console.h"
+#include "common/platform/process.h"
 
 namespace lab {
 namespace {
@@ -65,9 +64,9 @@ std::string failure_report(const RunFailure& failure) {
 void report_and_exit(const RunFailure& failure) {
   const std::string report = failure_report(failure);
   write_console_bytes(report);
-  _exit(failure.number & 0xFF);
+  end_process(failure.number & 0xFF);
 }
 
-void halt_program(int status) { _exit(status & 0xFF); }
+void halt_program(int status) { end_process(status & 0xFF); }
 
 }  // namespace lab

@@ -1,7 +1,5 @@
 #include "common/run_frame.h"
 
-#include <csignal>
-
 #include "common/fpu.h"
 
 namespace lab {
@@ -25,9 +23,6 @@ void start_up() {
     halt_program(255);
   }
   install_interrupt_handler();
-  // A console that has gone away (a closed pipe) then fails its write with a number of its
-  // own instead of ending the process by a signal.
-  std::signal(SIGPIPE, SIG_IGN);
 }
 
 std::uint16_t read_variant(ConsoleInput& input) {

@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "common/advice.h"
-#include "common/calendar.h"
 #include "common/checks.h"
 #include "common/console.h"
 #include "common/extended.h"
 #include "common/failure.h"
+#include "common/platform/calendar.h"
 #include "common/random_source.h"
 #include "common/real_text.h"
 #include "common/text_stream.h"

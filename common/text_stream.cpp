@@ -1,11 +1,5 @@
 #include "common/text_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "common/failure.h"
 
 namespace lab {
@@ -28,55 +22,28 @@ void check_io(std::source_location where) {
   run_error(number, where);
 }
 
-std::uint16_t failure_of_errno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return kErrorPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kErrorDiskFull;
-    case EIO:
-      return kErrorDeviceBase + 12;
-    default:
-      return kErrorAccessDenied;
-  }
-}
-
 TextStream::~TextStream() {
-  if (fd_ >= 0 && owns_fd_) ::close(fd_);
+  if (file_ != kNoFile && owns_file_) close_file(file_);
 }
 
 void TextStream::create_for_writing(std::string_view name) {
   if (is_open()) close_stream();
   name_ = std::string(name.substr(0, kMaxName));
   if (pending_io_error() != 0) return;
-  // Opened without blocking, so that a named pipe with no reader under the name fails at once
-  // instead of waiting for one; the writes then block as usual.
-  int fd;
-  do {
-    fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    set_io_error(failure_of_errno(errno));
+  const CreatedFile created = create_file_for_writing(name_);
+  if (created.failure != 0) {
+    set_io_error(created.failure);
     return;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  struct stat info {};
-  device_ = ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
-  fd_ = fd;
-  owns_fd_ = true;
+  device_ = created.device;
+  file_ = created.handle;
+  owns_file_ = true;
   fill_ = 0;
 }
 
 void TextStream::attach(int fd) {
-  fd_ = fd;
-  owns_fd_ = false;
+  file_ = standard_handle(fd);
+  owns_file_ = false;
   device_ = true;
   fill_ = 0;
 }
@@ -85,14 +52,8 @@ void TextStream::flush_buffer() {
   const std::size_t count = fill_;
   fill_ = 0;
   if (count == 0 || pending_io_error() != 0) return;
-  ssize_t written;
-  do {
-    written = ::write(fd_, buffer_, count);
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) {
-    set_io_error(failure_of_errno(errno));
-  } else if (static_cast<std::size_t>(written) != count) {
-    set_io_error(kErrorDiskFull);
+  if (const std::uint16_t failure = write_file(file_, buffer_, count); failure != 0) {
+    set_io_error(failure);
   }
 }
 
@@ -101,7 +62,7 @@ void TextStream::write_string(std::string_view text) {
 }
 
 void TextStream::write_char(char c) {
-  if (pending_io_error() != 0 || fd_ < 0) return;
+  if (pending_io_error() != 0 || file_ == kNoFile) return;
   buffer_[fill_++] = c;
   if (fill_ == kBufferSize) flush_buffer();
 }
@@ -129,11 +90,13 @@ void TextStream::end_write_statement() {
 }
 
 void TextStream::close_stream() {
-  if (fd_ < 0) return;
+  if (file_ == kNoFile) return;
   flush_buffer();
-  if (owns_fd_ && ::close(fd_) != 0) set_io_error(failure_of_errno(errno));
-  fd_ = -1;
-  owns_fd_ = false;
+  if (owns_file_) {
+    if (const std::uint16_t failure = close_file(file_); failure != 0) set_io_error(failure);
+  }
+  file_ = kNoFile;
+  owns_file_ = false;
 }
 
 }  // namespace lab

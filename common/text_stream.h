@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/files.h"
+
 namespace lab {
 
 std::uint16_t pending_io_error();
@@ -19,11 +21,6 @@ std::uint16_t pending_io_error();
 void set_io_error(std::uint16_t number);
 // Ends the run with the pending failure, if any.
 void check_io(std::source_location where = std::source_location::current());
-
-// The failure number of a host error of creating, writing or closing a file:
-// EACCES, EPERM, EROFS, EISDIR -> 5; EMFILE, ENFILE -> 4; ENOENT, ENOTDIR, ENAMETOOLONG -> 3;
-// ENOSPC, EDQUOT, EFBIG -> 101; EIO -> 162 (a device's general failure); others -> 5.
-std::uint16_t failure_of_errno(int error);
 
 class TextStream {
  public:
@@ -48,7 +45,7 @@ class TextStream {
   void end_write_statement();
   void close_stream();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != kNoFile; }
   bool is_device() const { return device_; }
   const std::string& name() const { return name_; }
 
@@ -56,8 +53,8 @@ class TextStream {
   void flush_buffer();
 
   std::string name_;
-  int fd_ = -1;
-  bool owns_fd_ = false;
+  FileHandle file_ = kNoFile;
+  bool owns_file_ = false;
   bool device_ = false;
   std::size_t fill_ = 0;
   char buffer_[kBufferSize] = {};

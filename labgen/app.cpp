@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "common/calendar.h"
+#include "common/platform/calendar.h"
 #include "common/fpu.h"
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"

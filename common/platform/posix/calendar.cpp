@@ -1,4 +1,4 @@
-#include "common/calendar.h"
+#include "common/platform/calendar.h"
 
 #include <ctime>
 

@@ -1,0 +1,13 @@
+// The interrupt facility: the user's interrupt key (Ctrl-C, Ctrl-Break) and, on POSIX, the
+// signals that a console which has gone away would raise.
+#pragma once
+
+namespace lab {
+
+// From here on an interrupt ends the run at once with exit status 255 and no report: "^C"
+// and CR LF on standard output (on a POSIX terminal, which echoes "^C" itself, CR LF alone).
+// A console that has gone away (a closed pipe) then fails its writes with a number of their
+// own instead of ending the process by a signal.
+void install_interrupt_handler();
+
+}  // namespace lab

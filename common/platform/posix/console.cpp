@@ -1,0 +1,83 @@
+#include "common/platform/console.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace lab {
+
+std::size_t read_console_input(int source, unsigned char* buffer, std::size_t size) {
+  ssize_t got;
+  do {
+    got = ::read(source, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  return got <= 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+void write_console_bytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(1, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool names_cp866(const std::string& set) {
+  return set == "CP866" || set == "IBM866" || set == "866";
+}
+
+// The character set that the locale names, even when that locale is not installed.
+std::string locale_character_set() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* set = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, "C");
+    if (set != nullptr && std::strcmp(set, "ANSI_X3.4-1968") != 0) return upper(set);
+  }
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view name(value);
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return "";
+    return upper(name.substr(dot + 1, name.find('@', dot) - dot - 1));
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string console_text(std::string_view cp866) {
+  const std::string set = locale_character_set();
+  if (names_cp866(set)) return std::string(cp866);
+  const std::string utf8 = cp866_to_utf8(cp866);
+  if (set.empty() || set == "UTF-8" || set == "UTF8") return utf8;
+  iconv_t converter = iconv_open(set.c_str(), "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1) || in_left != 0) return utf8;
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+}  // namespace lab
