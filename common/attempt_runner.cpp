@@ -20,17 +20,10 @@ void AttemptRunner::set_shared_threads(int /*threads*/) {}
 #include <sched.h>
 
 #include "common/fpu.h"
+#include "common/platform/processors.h"
 
 namespace lab {
 namespace {
-
-int usable_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  const unsigned count = std::thread::hardware_concurrency();
-  return count == 0 ? 1 : static_cast<int>(count);
-}
 
 std::unique_ptr<AttemptRunner>& shared_runner() {
   static std::unique_ptr<AttemptRunner> runner;

@@ -22,3 +22,4 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelW
   -DLAB_BUILD_TESTS=OFF -DLAB_BUILD_FUZZERS=ON
 cmake --build build-fuzz -j4 --target lab_fuzzers
 ctest --test-dir build-fuzz --output-on-failure
+bash scripts/test_windows.sh

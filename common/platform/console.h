@@ -21,7 +21,8 @@ void write_console_bytes(std::string_view bytes);
 
 // The CP866 text converted for the console's character set: on POSIX the set of the
 // terminal's locale (UTF-8 unless the locale names another set that can hold it), on Windows
-// the console's output code page (866 keeps the bytes, 65001 is UTF-8).
+// the console's output code page (866 keeps the bytes, 65001 is UTF-8; UTF-8 without a
+// console).
 std::string console_text(std::string_view cp866);
 
 // Converts CP866 to UTF-8; box drawing and the other signs of 0xB0..0xDF and 0xF2..0xFF,

@@ -1,0 +1,66 @@
+#include "common/platform/console.h"
+
+#include "common/platform/windows/windows_support.h"
+
+namespace lab {
+
+HANDLE standard_stream(int descriptor) {
+  const DWORD which = descriptor == 0   ? STD_INPUT_HANDLE
+                      : descriptor == 1 ? STD_OUTPUT_HANDLE
+                                        : STD_ERROR_HANDLE;
+  const HANDLE handle = GetStdHandle(which);
+  return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+std::size_t read_console_input(int source, unsigned char* buffer, std::size_t size) {
+  const HANDLE input = standard_stream(source);
+  DWORD got = 0;
+  const BOOL ok = ReadFile(input, buffer, static_cast<DWORD>(size), &got, nullptr);
+  if (!ok || got == 0) {
+    // Ctrl-C on a console ends the read at once (as aborted), while the control handler
+    // starts on a thread of its own: the interrupt must not be taken for an empty input
+    // (failure 106), whichever of the two comes first.
+    DWORD mode;
+    if (GetConsoleMode(input, &mode)) {
+      if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) end_by_interrupt();
+      Sleep(500);
+    }
+    while (g_interrupt_under_way.load()) Sleep(INFINITE);
+    return 0;
+  }
+  return got;
+}
+
+void write_console_bytes(std::string_view bytes) {
+  const HANDLE output = standard_stream(1);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+std::string console_text(std::string_view cp866) {
+  // The console's output code page, also when standard output is redirected. A program
+  // without a console (started with pipes by another program) writes UTF-8.
+  const UINT page = GetConsoleOutputCP();
+  if (page == 866) return std::string(cp866);
+  const std::string utf8 = cp866_to_utf8(cp866);
+  if (page == 0 || page == CP_UTF8) return utf8;
+  const int wide_length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                      wide_length);
+  const int length = WideCharToMultiByte(page, 0, wide.data(), wide_length, nullptr, 0, nullptr,
+                                         nullptr);
+  if (length <= 0) return utf8;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(page, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace lab

@@ -1,0 +1,31 @@
+#include "common/platform/interrupts.h"
+
+#include "common/platform/windows/windows_support.h"
+
+namespace lab {
+
+std::atomic<bool> g_interrupt_under_way{false};
+
+// The console does not echo the key, so "^C" and the line end are written here, as a DOS
+// console showed them.
+void end_by_interrupt() {
+  g_interrupt_under_way.store(true);
+  static const char kEcho[] = "^C\r\n";
+  DWORD written = 0;
+  WriteFile(standard_stream(1), kEcho, 4, &written, nullptr);
+  ExitProcess(255);
+}
+
+namespace {
+
+// Runs on a thread that the console starts for Ctrl-C and Ctrl-Break.
+BOOL WINAPI on_console_control(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  end_by_interrupt();
+}
+
+}  // namespace
+
+void install_interrupt_handler() { SetConsoleCtrlHandler(on_console_control, TRUE); }
+
+}  // namespace lab

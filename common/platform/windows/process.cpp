@@ -1,0 +1,47 @@
+#include "common/platform/process.h"
+
+#include "common/platform/windows/windows_support.h"
+
+namespace lab {
+namespace {
+
+// True when no other process shares this console: Windows made it for this program, which
+// was started by a double-click (from a console or a script, the shell shares it too).
+bool console_made_for_this_process() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Shows a line and waits for a key on the console itself, whatever the standard streams are.
+void wait_for_a_key() {
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+  if (input == INVALID_HANDLE_VALUE) return;
+  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+  if (output != INVALID_HANDLE_VALUE) {
+    static const wchar_t kHint[] = L"Нажмите любую клавишу... / Press any key...";
+    DWORD written = 0;
+    WriteConsoleW(output, kHint, static_cast<DWORD>(sizeof kHint / sizeof kHint[0] - 1), &written,
+                  nullptr);
+  }
+  // Keys as events, Ctrl-C among them, so that it too closes the window with the run's status.
+  SetConsoleMode(input, 0);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD count = 0;
+  while (ReadConsoleInputW(input, &record, 1, &count)) {
+    if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+}
+
+}  // namespace
+
+void end_process(int status) {
+  if (console_made_for_this_process()) wait_for_a_key();
+  ExitProcess(static_cast<UINT>(status));
+}
+
+}  // namespace lab

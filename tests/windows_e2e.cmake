@@ -1,0 +1,54 @@
+# The Windows build's tests: the .exe files run under wine (CMAKE_CROSSCOMPILING_EMULATOR, set
+# by cmake/windows.cmake), in a wine prefix inside the build folder.
+#
+# Each program gets a small launcher in the build folder, wine/<program>, that starts the .exe
+# through the emulator, so that the Linux tables of end-to-end cases (the same golden files,
+# the year set by faketime on the clock that the program reads) run unchanged on it.
+# faketime must not shift file times under wine: wine would take its prefix for outdated.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(WARNING "No emulator for the Windows programs: their tests are not run")
+  return()
+endif()
+find_package(Python3 COMPONENTS Interpreter)
+
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" LAB_EMULATOR_WORDS)
+set(LAB_WINE_LAUNCHERS ${CMAKE_BINARY_DIR}/wine)
+foreach(program IN ITEMS lab1gen lab5gen lab67gen labgen)
+  if(TARGET ${program})
+    file(GENERATE OUTPUT ${LAB_WINE_LAUNCHERS}/${program}
+      CONTENT "#!/bin/bash\n# bash, unlike dash, passes on the variable \"87\", whose name is not a shell name.\nNO_FAKE_STAT=1 exec '${LAB_EMULATOR_WORDS}' '$<TARGET_FILE:${program}>' \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                       WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
+
+# The first start of wine fills its prefix (some 20 seconds); every test waits for it.
+add_test(NAME wine.prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
+set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+
+function(lab_e2e_case name program)
+  add_test(NAME wine.e2e.${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_case.sh --program ${LAB_WINE_LAUNCHERS}/${program}
+            ${ARGN})
+  set_tests_properties(wine.e2e.${name} PROPERTIES FIXTURES_REQUIRED wine)
+endfunction()
+set(LAB_GOLDEN ${CMAKE_CURRENT_SOURCE_DIR}/golden)
+foreach(lab IN ITEMS lab67 lab1 lab5)
+  if(TARGET ${lab}gen)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${lab}_e2e.cmake)
+  endif()
+endforeach()
+
+# On a console, as users start the programs: the prompt's code page, the window that a
+# double-click opens, a refused write (tests/wine_cases.py).
+if(Python3_Interpreter_FOUND)
+  foreach(group IN ITEMS console-code-pages window-stays-open disk-full read-only-file)
+    add_test(NAME wine.console.lab67gen.${group}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_cases.py
+        --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
+        --exe $<TARGET_FILE:lab67gen> --prefix Lab_6-7 --golden ${LAB_GOLDEN}/Lab_6-700.txt
+        --unprivileged-prefix ${CMAKE_BINARY_DIR}/wine-prefix-unprivileged ${group})
+    set_tests_properties(wine.console.lab67gen.${group} PROPERTIES
+      FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
+endif()

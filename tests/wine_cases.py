@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Runs a Windows program of the frame under wine, on a console, as its users start it.
+
+    wine_cases.py --emulator WORD... -- --exe PATH --prefix PREFIX --golden FILE
+                  [--unprivileged-prefix DIR] GROUP
+
+The emulator is the command that runs a .exe (env WINEPREFIX=... wine64). Wine gives a
+program a console when it starts on a terminal: each case starts it on a fresh pseudo-terminal,
+directly (as a double-click does: the console is the program's alone) or from cmd (a console
+shared with the shell). FILE is the byte-exact file of variant 0. Exit status: 0 all cases
+passed, 1 a case failed, 77 the group cannot run here.
+"""
+
+import argparse
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+
+PROMPT_CP866 = bytes.fromhex(
+    "82 A2 A5 A4 A8 E2 A5 20 AD AE AC A5 E0 20 A2 A0 E0 A8 A0 AD E2 A0 20 2D 3E 20")
+PROMPT_UTF8 = "Введите номер варианта -> ".encode()
+DEADLINE = 60.0
+SKIP = 77
+
+
+class CaseFailed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    """The group cannot run on this host; the message says why."""
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Console:
+    """The emulator's command on a fresh pseudo-terminal in raw mode, so that what is written
+    to it arrives as typed keys (Enter as CR)."""
+
+    def __init__(self, argv, cwd, env=None):
+        self.out = b""
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            os.environ.update(env or {})
+            try:
+                os.execvp(argv[0], argv)
+            finally:
+                os._exit(127)
+        tty.setraw(self.fd)
+        self.status = None
+
+    def read_for(self, seconds, until=None):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if until is not None and until():
+                return True
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if ready:
+                try:
+                    data = os.read(self.fd, 4096)
+                except OSError:
+                    data = b""
+                if not data:
+                    time.sleep(0.1)
+                self.out += data
+            if self.poll() is not None and until is None:
+                return True
+        return until is not None and until()
+
+    def type(self, keys):
+        os.write(self.fd, keys)
+
+    def poll(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = os.waitstatus_to_exitcode(status)
+        return self.status
+
+    def wait(self, seconds=DEADLINE):
+        self.read_for(seconds, until=lambda: self.poll() is not None)
+        if self.poll() is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+            raise CaseFailed(f"still running after {seconds} s; console: {self.out[-300:]!r}")
+        return self.status
+
+    def close(self):
+        if self.poll() is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+class Case:
+    def __init__(self, args, name):
+        self.args = args
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="wine-case-")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def console(self, command_line, env=None):
+        """cmd /c COMMAND_LINE on a console of its own, shared with the programs it starts."""
+        return Console(self.args.emulator + ["cmd", "/c", command_line], self.dir, env)
+
+    def program_alone(self, env=None):
+        """The program started by itself, on a console made for it."""
+        return Console(self.args.emulator + [self.args.exe], self.dir, env)
+
+
+def golden(args):
+    with open(args.golden, "rb") as f:
+        return f.read()
+
+
+def variant0_file(args):
+    return args.prefix + "00.txt"
+
+
+def console_code_pages(args):
+    """The prompt in the console's output code page: 866 and 65001 set by chcp, and 866 on a
+    console of a Russian system before any chcp; the file is the same in each."""
+    exe = windows_path(args.exe)
+    cases = [
+        ("chcp 866", {}, f"chcp 866 >nul & {exe} <in.txt >out.txt", PROMPT_CP866),
+        ("chcp 65001", {}, f"chcp 65001 >nul & {exe} <in.txt >out.txt", PROMPT_UTF8),
+        ("Russian system", {"LC_ALL": "ru_RU.UTF-8"}, f"{exe} <in.txt >out.txt", PROMPT_CP866),
+    ]
+    for name, env, command, prompt in cases:
+        with Case(args, name) as case:
+            case.write("in.txt", b"0\r\n")
+            console = case.console(command, env)
+            try:
+                status = console.wait()
+            finally:
+                console.close()
+            check(status == 0, f"{name}: exit status {status}")
+            out = case.read("out.txt")
+            check(out == prompt, f"{name}: the prompt is {out!r}, expected {prompt!r}")
+            check(case.read(variant0_file(args)) == golden(args), f"{name}: the file differs")
+
+
+def window_stays_open(args):
+    """Started alone (a double-click), the program keeps its console until a key is pressed,
+    after the file is written and after a report, and ends with its own status; started from
+    cmd (a console or a script) it ends at once."""
+    name = variant0_file(args)
+    for input_keys, status_wanted, file_wanted in [(b"0\r", 0, True), (b"65536\r", 201, False)]:
+        with Case(args, input_keys) as case:
+            console = case.program_alone()
+            try:
+                check(console.read_for(DEADLINE, until=lambda: b"->" in console.out),
+                      f"no prompt: {console.out[-300:]!r}")
+                console.type(input_keys)
+                check(console.read_for(DEADLINE, until=lambda: b"Press any key" in console.out),
+                      f"{input_keys!r}: no request for a key: {console.out[-300:]!r}")
+                check(os.path.exists(case.path(name)) == file_wanted,
+                      f"{input_keys!r}: the file is {'absent' if file_wanted else 'there'}")
+                if file_wanted:
+                    check(case.read(name) == golden(args), "the file differs before the key")
+                if status_wanted:
+                    check(b"Runtime error 201 at " in console.out, "no report before the key")
+                console.read_for(1.0)
+                check(console.poll() is None, "ended without a key")
+                console.type(b"x")
+                status = console.wait()
+            finally:
+                console.close()
+            check(status == status_wanted, f"{input_keys!r}: exit status {status}")
+    with Case(args, "from cmd") as case:
+        console = case.console(windows_path(args.exe))
+        try:
+            check(console.read_for(DEADLINE, until=lambda: b"->" in console.out),
+                  f"no prompt: {console.out[-300:]!r}")
+            console.type(b"0\r")
+            status = console.wait(20)
+        finally:
+            console.close()
+        check(status == 0, f"from cmd: exit status {status}")
+        check(b"Press any key" not in console.out, "from cmd: it asked for a key")
+        check(case.read(name) == golden(args), "from cmd: the file differs")
+
+
+def disk_full(args):
+    """The file's name is a link to the full device: the write fails with 101."""
+    with Case(args, "disk full") as case:
+        os.symlink("/dev/full", case.path(variant0_file(args)))
+        run = subprocess.run(args.emulator + [args.exe], cwd=case.dir, input=b"0\r\n",
+                             capture_output=True, timeout=DEADLINE)
+        check(run.returncode == 101, f"exit status {run.returncode}: {run.stdout[-80:]!r}")
+        check(b"Runtime error 101 at " in run.stdout, f"no report: {run.stdout[-80:]!r}")
+        check(os.path.islink(case.path(variant0_file(args))), "the link was replaced")
+
+
+def read_only_file(args):
+    """An old file made read-only (attrib +r) under the file's name: 5, the file kept as it was.
+    Run as an unprivileged user when the tests run as root, whom no mode refuses, with a wine
+    prefix of that user's own."""
+    emulator = args.emulator
+    if os.geteuid() == 0:
+        if not args.unprivileged_prefix:
+            raise Skipped("running as root and no --unprivileged-prefix is given")
+        os.makedirs(args.unprivileged_prefix, exist_ok=True)
+        os.chown(args.unprivileged_prefix, 65534, 65534)
+        emulator = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                    "HOME=" + args.unprivileged_prefix] + [
+            "WINEPREFIX=" + args.unprivileged_prefix if word.startswith("WINEPREFIX=") else word
+            for word in emulator]
+    with Case(args, "read-only file") as case:
+        name = variant0_file(args)
+        case.write(name, b"old\r\n")
+        if os.geteuid() == 0:
+            os.chown(case.dir, 65534, 65534)
+            os.chown(case.path(name), 65534, 65534)
+        attrib = subprocess.run(emulator + ["cmd", "/c", "attrib", "+r", name], cwd=case.dir,
+                                capture_output=True, timeout=DEADLINE * 2)
+        if attrib.returncode != 0:
+            raise Skipped(f"wine cannot run as this user here: {attrib.stderr[-200:]!r}")
+        check(os.stat(case.path(name)).st_mode & 0o222 == 0, "attrib +r left the file writable")
+        run = subprocess.run(emulator + [args.exe], cwd=case.dir, input=b"0\r\n",
+                             capture_output=True, timeout=DEADLINE)
+        check(run.returncode == 5, f"exit status {run.returncode}: {run.stdout[-80:]!r}")
+        check(b"Runtime error 005 at " in run.stdout, f"no report: {run.stdout[-80:]!r}")
+        check(case.read(name) == b"old\r\n", "the read-only file was changed")
+
+
+GROUPS = {
+    "console-code-pages": console_code_pages,
+    "window-stays-open": window_stays_open,
+    "disk-full": disk_full,
+    "read-only-file": read_only_file,
+}
+
+
+def main():
+    argv = sys.argv[1:]
+    split = argv.index("--")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--golden", required=True)
+    parser.add_argument("--unprivileged-prefix", help="a wine prefix for an unprivileged user")
+    parser.add_argument("group", choices=sorted(GROUPS))
+    args = parser.parse_args(argv[split + 1:])
+    emulator = argv[:split]
+    check(emulator[:1] == ["--emulator"], "usage: --emulator WORD... -- ...")
+    args.emulator = emulator[1:]
+    try:
+        GROUPS[args.group](args)
+    except CaseFailed as failure:
+        print(f"{args.group}: {failure}")
+        return 1
+    except Skipped as reason:
+        print(f"{args.group}: skipped: {reason}")
+        return SKIP
+    print(f"{args.group}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
