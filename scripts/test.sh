@@ -16,10 +16,10 @@ cmake --workflow --preset ci
 cmake --workflow --preset ci-sanitize
 scripts/test_package.sh
 scripts/test_first_run.sh
+scripts/test_windows.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLAB_BUILD_TESTS=OFF -DLAB_BUILD_FUZZERS=ON
 cmake --build build-fuzz -j4 --target lab_fuzzers
 ctest --test-dir build-fuzz --output-on-failure
-bash scripts/test_windows.sh
