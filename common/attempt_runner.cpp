@@ -19,44 +19,130 @@ void AttemptRunner::set_shared_threads(int /*threads*/) {}
 
 #include <sched.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
 #include "common/fpu.h"
 #include "common/platform/processors.h"
 
 namespace lab {
 namespace {
 
+#if defined(__linux__)
+// The processors in a list such as "0-3,8,10-11" (the kernel's format for CPU sets).
+std::set<int> parse_cpu_list(const std::string& text) {
+  std::set<int> cpus;
+  const char* at = text.c_str();
+  for (;;) {
+    char* next = nullptr;
+    const long first = std::strtol(at, &next, 10);
+    if (next == at || first < 0) break;
+    long last = first;
+    at = next;
+    if (*at == '-') {
+      last = std::strtol(at + 1, &next, 10);
+      at = next;
+    }
+    for (long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) {
+      cpus.insert(static_cast<int>(cpu));
+    }
+    if (*at != ',') break;
+    ++at;
+  }
+  return cpus;
+}
+#endif
+
+// One thread per processor core that this process may use: vCPUs that the kernel reports as
+// threads of one core (SMT siblings) share its arithmetic units, which the screened attempts
+// keep busy, so a second thread on a core adds hand-offs and little speed. Without the
+// topology files (or off Linux) every usable processor counts.
+int usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return usable_processors();
+  int cores = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    std::ifstream siblings("/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
+                           "/topology/thread_siblings_list");
+    std::string text;
+    bool first_of_core = true;
+    if (siblings && std::getline(siblings, text)) {
+      for (const int sibling : parse_cpu_list(text)) {
+        if (sibling >= cpu) break;
+        if (CPU_ISSET(sibling, &set)) first_of_core = false;
+      }
+    }
+    if (first_of_core) ++cores;
+  }
+  return cores < 1 ? 1 : cores;
+#else
+  return usable_processors();
+#endif
+}
+
 std::unique_ptr<AttemptRunner>& shared_runner() {
   static std::unique_ptr<AttemptRunner> runner;
   return runner;
 }
 
-// How long a worker or the caller spins on a change before it sleeps. Waking a sleeping thread
+// How long a hot worker spins for the next search before it sleeps. Waking a sleeping thread
 // costs tens of microseconds or more, far more than the serial stretch between two searches of
-// one run, so workers bridge that stretch spinning; once a run has no more searches for them
-// they sleep within this bound and burn nothing. The bound is counted in time-stamp counter
-// ticks (0.05 ms at 3 GHz), not read from the clock, which a preloaded time library may slow.
-constexpr std::uint64_t kSpinTicks = 150000;
+// one run, so the hot workers bridge that stretch spinning; once a run has no more searches
+// for them they sleep within this bound and burn nothing. The other workers, woken only for
+// long searches, spin a short while after one, in case the next is long as well.
+constexpr std::uint64_t kHotSpinTicks = 150000;  // about 0.05 ms
+constexpr std::uint64_t kColdSpinTicks = 15000;  // about 5 us
 
-// Spins until done() or kSpinTicks have passed; returns done(). Between rounds it yields the
-// processor, so that on a busy machine a spinning thread gives way to one with work.
+// Spins until done() or `limit` ticks have passed; returns done(). Between rounds it yields
+// the processor, so that on a busy machine a spinning thread gives way to one with work.
 template <class Done>
-bool spin_until(Done done) {
-  const std::uint64_t limit = __builtin_ia32_rdtsc() + kSpinTicks;
+bool spin_until(Done done, std::uint64_t limit) {
+  const std::uint64_t deadline = attempt_runner_detail::ticks() + limit;
   unsigned rounds = 0;
   for (;;) {
     for (int i = 0; i < 16; ++i) {
       if (done()) return true;
-      __builtin_ia32_pause();
+      attempt_runner_detail::relax();
     }
-    if (__builtin_ia32_rdtsc() >= limit) return done();
-    if ((++rounds & 15) == 0) sched_yield();
+    if (attempt_runner_detail::ticks() >= deadline) return done();
+    if ((++rounds & 63) == 0) sched_yield();
   }
 }
 
+// The runner's shape for lab1's searches (about 0.125 us a screened attempt, and a serial
+// stretch of a few microseconds between two searches):
+// - The caller runs the first 16 attempts alone (2 us): most searches end there, before a
+//   hand-off would pay.
+// - Four workers are hot: they spin through the serial stretch, so a search that goes on is
+//   shared at once. Each spinning worker burns about that stretch per call, roughly a tenth
+//   of a call's work on one processor, so four of them keep the processor time well within
+//   1.5 times the work.
+// - The other workers sleep until a search passes 1024 attempts: about 0.1 ms on the caller
+//   and the hot workers, enough to pay for waking them.
+constexpr std::uint64_t kSoloAttempts = 16;
+constexpr int kHotWorkers = 4;
+constexpr std::uint64_t kWakeAtAttempt = 1024;
+
 }  // namespace
 
+namespace attempt_runner_detail {
+
+void Crew::wake_all() {
+  long_word.fetch_add(1);
+  if (long_sleepers.load() > 0) long_word.notify_all();
+}
+
+}  // namespace attempt_runner_detail
+
 AttemptRunner::AttemptRunner(int threads)
-    : mailboxes_(static_cast<std::size_t>(threads < 1 ? 1 : threads)),
+    : solo_(kSoloAttempts),
+      wake_at_(kWakeAtAttempt),
+      hot_(kHotWorkers),
       participants_(threads < 1 ? 1 : threads) {
   for (int thread = 1; thread < threads; ++thread) {
     workers_.emplace_back([this, thread] { worker_main(thread); });
@@ -65,15 +151,16 @@ AttemptRunner::AttemptRunner(int threads)
 
 AttemptRunner::~AttemptRunner() {
   stopping_.store(true);
-  { const std::lock_guard<std::mutex> lock(mutex_); }
-  wake_.notify_all();
-  parked_.notify_all();
+  open_word_.fetch_add(1);
+  open_word_.notify_all();
+  crew_.long_word.fetch_add(1);
+  crew_.long_word.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
 AttemptRunner& AttemptRunner::shared() {
   std::unique_ptr<AttemptRunner>& runner = shared_runner();
-  if (!runner) runner = std::make_unique<AttemptRunner>(usable_processors());
+  if (!runner) runner = std::make_unique<AttemptRunner>(usable_cores());
   return *runner;
 }
 
@@ -83,71 +170,81 @@ void AttemptRunner::set_shared_threads(int threads) {
   runner = std::make_unique<AttemptRunner>(threads < 1 ? 1 : threads);
 }
 
+std::shared_ptr<attempt_runner_detail::SearchBase> AttemptRunner::open_search() {
+  const std::lock_guard<std::mutex> lock(open_mutex_);
+  return open_;
+}
+
 void AttemptRunner::worker_main(int thread) {
   settle_floating_point();  // each thread has its own floating-point control and flags
   std::uint64_t last = 0;   // the id of the last search this worker joined
   const auto ready = [&] {
-    const std::uint64_t open = open_.load();
-    return stopping_.load() || (open != 0 && open != last) || thread >= participants_.load();
+    const std::uint64_t open = open_id_.load();
+    return stopping_.load(std::memory_order_relaxed) || (open != 0 && open != last);
   };
   for (;;) {
-    if (thread >= participants_.load()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      parked_.wait(lock, [&] { return stopping_.load() || thread < participants_.load(); });
-    }
-    if (!spin_until(ready)) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      sleepers_.fetch_add(1);
-      wake_.wait(lock, ready);
-      sleepers_.fetch_sub(1);
+    const bool taking_part = thread < participants_.load(std::memory_order_relaxed);
+    const bool hot = taking_part && thread <= hot_;
+    if (taking_part && spin_until(ready, hot ? kHotSpinTicks : kColdSpinTicks)) {
+      if (stopping_.load()) return;
+      // The shared pointer keeps the search alive for as long as this worker is in it, also
+      // when the caller has finished it and gone on.
+      const std::shared_ptr<attempt_runner_detail::SearchBase> search = open_search();
+      if (search != nullptr && search->id() != last) {
+        last = search->id();
+        search->work(thread);
+      }
+      continue;
     }
     if (stopping_.load()) return;
-    if (thread >= participants_.load()) continue;
-    // The shared pointer keeps the search alive for as long as this worker is in it, also
-    // when the caller has finished it and gone on.
-    Mailbox& mailbox = mailboxes_[static_cast<std::size_t>(thread)];
-    std::shared_ptr<attempt_runner_detail::SearchBase> search;
-    {
-      const std::lock_guard<std::mutex> lock(mailbox.mutex);
-      search = mailbox.search;
+    if (hot) {
+      // Asleep until the next search opens.
+      const std::uint32_t word = open_word_.load();
+      open_sleepers_.fetch_add(1);
+      if (!ready()) open_word_.wait(word);
+      open_sleepers_.fetch_sub(1);
+    } else {
+      // Asleep until a search grows long (or the participants grow).
+      const std::uint32_t word = crew_.long_word.load();
+      crew_.long_sleepers.fetch_add(1);
+      if (!stopping_.load()) crew_.long_word.wait(word);
+      crew_.long_sleepers.fetch_sub(1);
     }
-    if (search == nullptr || search->id() == last) continue;
-    last = search->id();
-    search->work(thread);
   }
 }
 
 void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search) {
-  for (std::size_t thread = 1; thread < mailboxes_.size(); ++thread) {
-    const std::lock_guard<std::mutex> lock(mailboxes_[thread].mutex);
-    mailboxes_[thread].search = search;
-  }
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    open_.store(search->id());
+    const std::lock_guard<std::mutex> lock(open_mutex_);
+    open_ = search;
   }
-  if (sleepers_.load() > 0) wake_.notify_all();
+  open_id_.store(search->id());
+  open_word_.fetch_add(1);
+  if (open_sleepers_.load() > 0) open_word_.notify_all();
   search->work(0);
   const bool late = search->finish();
-  open_.store(0);
+  open_id_.store(0);
   adapt_participants(late);
 }
 
-// A search that had to take over a late worker's attempt lets one worker fewer take part in the
-// next (never fewer than two threads); a long stretch of searches without one lets one more in
-// again, up to all of them.
+// Searches are counted in windows of 128. A window in which the caller had to take over a
+// late worker's chunk in more than a few searches lets one worker fewer take part (never fewer
+// than two threads): the processors are then busy with other work, and a spinning worker only
+// delays the caller. A window without any lets one more in again, up to all of them. A late
+// worker now and then costs the caller a few microseconds and no more.
 void AttemptRunner::adapt_participants(bool late) {
-  constexpr int kQuickSearchesToGrow = 256;
+  constexpr int kWindow = 128;
   const int participants = participants_.load();
-  if (late) {
-    quick_searches_ = 0;
+  if (late) ++late_in_window_;
+  if (++window_searches_ < kWindow) return;
+  if (late_in_window_ > kWindow / 16) {
     if (participants > 2) participants_.store(participants - 1);
-  } else if (++quick_searches_ >= kQuickSearchesToGrow && participants < threads()) {
-    quick_searches_ = 0;
+  } else if (late_in_window_ == 0 && participants < threads()) {
     participants_.store(participants + 1);
-    { const std::lock_guard<std::mutex> lock(mutex_); }
-    parked_.notify_all();
+    crew_.wake_all();
   }
+  window_searches_ = 0;
+  late_in_window_ = 0;
 }
 
 }  // namespace lab

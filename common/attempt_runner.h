@@ -7,26 +7,29 @@
 // then throws on the calling thread. Attempts beyond that index may have run as well; their
 // results and their failures are discarded, since the plain order never reaches them.
 //
+// Most searches are short (half of lab1's end within about 50 attempts of 0.15 us), so the
+// caller starts every search alone and opens it to the workers only once it has run its first
+// attempts without an end. A few workers ("hot") then join at once: they spin between searches
+// for a bounded time. The others sleep until a search grows long, when the thread that takes
+// its attempts past a threshold wakes them. Threads take attempts in chunks from one shared
+// counter, and test the floating-point faults once per chunk: a chunk that raised one is run
+// again attempt by attempt, testing after each, which names the attempt the plain order would.
+//
 // An attempt is a pure function of its index, so the caller does not wait for a worker that
 // lost its processor in mid-attempt (on a busy or virtual machine that can take milliseconds):
-// it evaluates that attempt itself and goes on. The search lives on, shared, until the late
-// worker is done with it; the attempt is therefore copied into it and must own what it reads.
-//
-// Workers wait for the next search spinning for at most about 0.05 ms, which bridges the serial
-// work between the searches of one run, and then sleep on a condition variable, so an idle
-// runner burns no processor time. When workers keep losing their processors (a machine busy
-// with other work, or a virtual one given less time than it has processors), fewer of them take
-// part, so that the rest sleep instead of spinning. With one thread the caller runs the
-// attempts in order.
+// it evaluates that attempt itself and goes on. The search lives on until the late worker is
+// done with it; the attempt is therefore copied into it and must own what it reads. When
+// workers keep losing their processors, fewer of them take part.
 //
 // Built with LAB_THREADS=0 the runner starts no threads: every search runs on the caller, in
-// order, for platforms without threads.
+// order, for platforms without threads. With one thread the caller runs the attempts in order.
 #pragma once
 
 #ifndef LAB_THREADS
 #define LAB_THREADS 1
 #endif
 
+#include <cfenv>
 #include <cstdint>
 #include <limits>
 
@@ -35,7 +38,7 @@
 
 #if LAB_THREADS
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -44,11 +47,81 @@
 
 namespace lab {
 
-#if !LAB_THREADS
-
 namespace attempt_runner_detail {
+
 inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+// How a block of attempts ended on one thread.
+struct BlockEnd {
+  std::uint64_t index = kNone;  // the attempt that ends the loop; kNone: none in the block
+  bool failed = false;
+  RunFailure failure{};
+};
+
+// The fault test of one attempt, in one place so that every thread count reports it alike.
+inline void check_attempt() { check_fp(); }
+
+// Runs attempts begin, begin + 1, ... below `end` on this thread until one ends the loop, or
+// until stop(index) says that the attempts from `index` on are not needed. The fault flags,
+// clear on entry, are tested once at the end; when one is raised the attempts run again, one
+// by one with a test after each, so that the fault is charged to the attempt that raised it.
+template <class Result, class Attempt, class Stop>
+BlockEnd run_block(const Attempt& attempt, std::uint64_t begin, std::uint64_t end, Result& out,
+                   Stop stop) {
+  std::uint64_t index = begin;
+  bool threw = false;
+  RunFailure failure{};
+  try {
+    for (; index < end; ++index) {
+      if (stop(index)) {
+        end = index;
+        break;
+      }
+      if (attempt(index, out)) break;
+    }
+  } catch (const RunFailure& caught) {
+    threw = true;
+    failure = caught;
+  }
+  if (raised_fp_faults() == 0) {
+    if (threw) return BlockEnd{index, true, failure};
+    return index < end ? BlockEnd{index} : BlockEnd{};
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const std::uint64_t limit = index < end ? index + 1 : end;  // the attempts that ran
+  for (std::uint64_t i = begin; i < limit; ++i) {
+    try {
+      const bool accepted = attempt(i, out);
+      check_attempt();
+      if (accepted) return BlockEnd{i};
+    } catch (const RunFailure& caught) {
+      return BlockEnd{i, true, caught};
+    }
+  }
+  return BlockEnd{};
+}
+
+// The attempts from 0 on, in order on the caller, until one ends the loop.
+template <class Result, class Attempt>
+std::uint64_t run_in_order(const Attempt& attempt, Result& result) {
+  constexpr std::uint64_t kBlock = 16;
+  if (raised_fp_faults() != 0) {
+    // A fault pending before the loop: the plain order reports it after attempt 0.
+    const bool accepted = attempt(0, result);
+    check_attempt();
+    if (accepted) return 0;
+  }
+  for (std::uint64_t begin = 0;; begin += kBlock) {
+    const BlockEnd block =
+        run_block(attempt, begin, begin + kBlock, result, [](std::uint64_t) { return false; });
+    if (block.failed) throw block.failure;
+    if (block.index != kNone) return block.index;
+  }
+}
+
 }  // namespace attempt_runner_detail
+
+#if !LAB_THREADS
 
 // The build without threads: any thread count runs the attempts in order on the caller.
 class AttemptRunner {
@@ -63,11 +136,7 @@ class AttemptRunner {
 
   template <class Result, class Attempt>
   std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t /*serial_prefix*/ = 0) {
-    for (std::uint64_t index = 0;; ++index) {
-      const bool accepted = attempt(index, result);
-      check_fp();
-      if (accepted) return index;
-    }
+    return attempt_runner_detail::run_in_order(attempt, result);
   }
 };
 
@@ -75,11 +144,41 @@ class AttemptRunner {
 
 namespace attempt_runner_detail {
 
-inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+// A cycle counter for short bounded waits: cheaper than the clock, which a preloaded time
+// library may also slow down. About 3 GHz on x86-64; the bounds below are counted in it.
+inline std::uint64_t ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_ia32_rdtsc();
+#elif defined(__aarch64__)
+  std::uint64_t count;
+  asm volatile("mrs %0, cntvct_el0" : "=r"(count));
+  return count * 64;  // the generic timer runs at tens of MHz
+#else
+  return static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count() * 3);
+#endif
+}
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // How long the caller waits for a worker's attempt before it evaluates that attempt itself.
 // An attempt of the programs' loops takes from about 0.15 us (screened out) to a microsecond.
-inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us at 3 GHz
+inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
+
+// The workers' shared state that a search reaches: it wakes the sleeping ones when it grows
+// long (the thread that takes the first attempt past the threshold calls wake_all()).
+class Crew {
+ public:
+  void wake_all();  // attempt_runner.cpp
+  std::atomic<std::uint32_t> long_word{0};  // bumped when a search grows long
+  std::atomic<int> long_sleepers{0};
+};
 
 // One search of the runner, shared by the caller and the workers that join it.
 class SearchBase {
@@ -87,7 +186,7 @@ class SearchBase {
   explicit SearchBase(std::uint64_t id) : id_(id) {}
   virtual ~SearchBase() = default;
   std::uint64_t id() const { return id_; }
-  // Takes attempts until none below the ending index is left to take.
+  // Takes chunks of attempts until none below the ending index is left to take.
   virtual void work(int thread) = 0;
   // The caller's part after work(): every attempt below the ending index is done, by its
   // worker or, if that worker is slow, by the caller. True when a worker was that slow.
@@ -100,38 +199,46 @@ class SearchBase {
 template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
-  Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first)
+  Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first,
+         std::uint64_t wake_at, Crew* crew)
       : SearchBase(id),
         attempt_(attempt),
         first_(first),
+        wake_chunk_(chunk_of(wake_at < first ? 0 : wake_at - first)),
+        crew_(crew),
         slots_(static_cast<std::size_t>(threads)) {}
 
-  // Attempts are taken a chunk at a time, so that the threads meet less often on the shared
-  // counter. The first chunks are short, so that a short search (half of lab1's end within 50
-  // attempts) is spread over all threads; the later ones long: with attempts of 0.15 us, a
-  // chunk of 16 keeps the meeting to one in about 2.5 us per thread.
   void work(int thread) override {
     Slot& slot = slots_[static_cast<std::size_t>(thread)];
     for (;;) {
-      // A chunk is shown in the slot before it is taken, so that every taken attempt not yet
-      // done is accounted for: the slot's index and the rest of its chunk (a shown chunk that
-      // another thread took instead costs at most one chunk evaluated twice).
-      std::uint64_t chunk = next_chunk_.load();
+      // A chunk is shown in the slot before it is taken, and stays shown until its attempts
+      // are done and their faults tested, so that every taken attempt whose outcome is not yet
+      // known is accounted for (a shown chunk that another thread took instead costs at most
+      // one chunk evaluated twice).
+      std::uint64_t chunk = next_chunk_.load(std::memory_order_relaxed);
       for (;;) {
         slot.index.store(first_ + chunk_begin(chunk));
         if (next_chunk_.compare_exchange_weak(chunk, chunk + 1)) break;
       }
-      const std::uint64_t chunk_end = first_ + chunk_begin(chunk + 1);
-      for (std::uint64_t index = first_ + chunk_begin(chunk); index < chunk_end; ++index) {
-        if (index >= end_.load()) {
-          slot.index.store(kNone);
-          return;
-        }
-        slot.index.store(index);
-        if (evaluate(index, slot.result)) {
-          slot.index.store(kNone);
-          return;
-        }
+      // The first worker to take a chunk past the threshold wakes the sleeping workers; the
+      // caller, whose chunks hold the search's end up, leaves the system call to the workers.
+      if (thread != 0 && chunk >= wake_chunk_ && !woken_.load(std::memory_order_relaxed) &&
+          !woken_.exchange(true)) {
+        crew_->wake_all();
+      }
+      const std::uint64_t begin = first_ + chunk_begin(chunk);
+      const std::uint64_t end = first_ + chunk_begin(chunk + 1);
+      const BlockEnd block = run_block(attempt_, begin, end, slot.result, [&](std::uint64_t i) {
+        return i >= end_.load(std::memory_order_acquire);
+      });
+      if (block.index != kNone) {
+        record(block, slot.result);
+        slot.index.store(kNone);
+        return;
+      }
+      if (end >= end_.load()) {
+        slot.index.store(kNone);
+        return;
       }
     }
   }
@@ -139,20 +246,21 @@ class Search final : public SearchBase {
   bool finish() override {
     bool late = false;
     for (std::size_t thread = 1; thread < slots_.size(); ++thread) {
-      const std::uint64_t deadline = __builtin_ia32_rdtsc() + kBackupTicks;
+      const std::uint64_t deadline = ticks() + kBackupTicks;
       for (;;) {
-        const std::uint64_t index = slots_[thread].index.load();
+        const std::uint64_t index = slots_[thread].index.load(std::memory_order_acquire);
         if (index == kNone || index >= end_.load()) break;
-        if (__builtin_ia32_rdtsc() >= deadline) {
-          // The late worker's attempt and the rest of its chunk, up to the ending index.
+        if (ticks() >= deadline) {
+          // The late worker's chunk, up to the ending index.
           const std::uint64_t chunk_end = first_ + chunk_begin(chunk_of(index - first_) + 1);
-          for (std::uint64_t i = index; i < chunk_end && i < end_.load(); ++i) {
-            if (evaluate(i, slots_[0].result)) break;
-          }
+          const BlockEnd block =
+              run_block(attempt_, index, chunk_end, slots_[0].result,
+                        [&](std::uint64_t i) { return i >= end_.load(); });
+          if (block.index != kNone) record(block, slots_[0].result);
           late = true;
           break;
         }
-        __builtin_ia32_pause();
+        relax();
       }
     }
     return late;
@@ -172,38 +280,26 @@ class Search final : public SearchBase {
     Result result{};
   };
 
-  // Runs attempt `index`; true when it ends the loop (accepted or failed).
-  bool evaluate(std::uint64_t index, Result& out) {
-    try {
-      const bool accepted = attempt_(index, out);
-      check_fp();
-      if (!accepted) return false;
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (claim(index)) {
-        result_ = out;
-        failed_ = false;
-      }
-    } catch (const RunFailure& failure) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (claim(index)) {
-        failed_ = true;
-        failure_ = failure;
-      }
-    }
-    return true;
-  }
-
-  // Records that `index` ends the loop, unless a smaller index already does.
-  bool claim(std::uint64_t index) {
+  // Records the block's ending attempt, unless a smaller index already ends the loop.
+  void record(const BlockEnd& block, const Result& out) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     std::uint64_t seen = end_.load();
-    while (index < seen && !end_.compare_exchange_weak(seen, index)) {
+    while (block.index < seen && !end_.compare_exchange_weak(seen, block.index)) {
     }
-    return index < seen;
+    if (block.index >= seen) return;
+    failed_ = block.failed;
+    if (block.failed) {
+      failure_ = block.failure;
+    } else {
+      result_ = out;
+    }
   }
 
-  // Chunk c covers the attempts chunk_begin(c) .. chunk_begin(c + 1) - 1 after the first: 16
-  // chunks of 4, then chunks of 16.
-  static constexpr std::uint64_t kShortChunk = 4;
+  // Chunk c covers the attempts chunk_begin(c) .. chunk_begin(c + 1) - 1 after the first:
+  // 16 chunks of 8, then chunks of 16. Short chunks first spread a search of moderate length
+  // over the threads; with attempts of 0.15 us, a chunk of 16 keeps the meeting on the shared
+  // counter to one in about 2.5 us per thread.
+  static constexpr std::uint64_t kShortChunk = 8;
   static constexpr std::uint64_t kShortChunks = 16;
   static constexpr std::uint64_t kLongChunk = 16;
   static constexpr std::uint64_t kShortSpan = kShortChunk * kShortChunks;
@@ -219,9 +315,12 @@ class Search final : public SearchBase {
 
   const Attempt attempt_;
   const std::uint64_t first_;
+  const std::uint64_t wake_chunk_;
+  Crew* const crew_;
   std::vector<Slot> slots_;
   alignas(64) std::atomic<std::uint64_t> next_chunk_{0};
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
+  std::atomic<bool> woken_{false};
   alignas(64) std::mutex mutex_;
   Result result_{};
   bool failed_ = false;
@@ -240,24 +339,37 @@ class AttemptRunner {
 
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  // The runner that the programs use: one thread per processor that this process may use.
+  // The runner that the programs use: one thread per processor core that this process may use.
   static AttemptRunner& shared();
   // Replaces the shared runner's thread count (tests; 1 restores the plain order).
   static void set_shared_threads(int threads);
 
   // Runs attempt(i, out) -> accepted for i = 0, 1, ... until the least ending index is known;
-  // copies that attempt's `out` into `result` and returns its index. Each attempt is followed
-  // by a test of the floating-point faults, on the thread that ran it. The first
-  // `serial_prefix` attempts run on the caller alone, for loops that mostly end at once.
+  // copies that attempt's `out` into `result` and returns its index. The floating-point
+  // faults that an attempt raises end the loop at that attempt, on the thread that ran it.
+  // The first max(serial_prefix, solo attempts) attempts run on the caller alone.
   template <class Result, class Attempt>
   std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0) {
-    for (std::uint64_t index = 0; workers_.empty() || index < serial_prefix; ++index) {
-      const bool accepted = attempt(index, result);
-      check_fp();
-      if (accepted) return index;
+    using namespace attempt_runner_detail;
+    if (workers_.empty()) return run_in_order(attempt, result);
+    const std::uint64_t solo = serial_prefix > solo_ ? serial_prefix : solo_;
+    std::uint64_t begin = 0;
+    if (raised_fp_faults() != 0) {
+      // A fault pending before the loop: the plain order reports it after attempt 0.
+      const bool accepted = attempt(0, result);
+      check_attempt();
+      if (accepted) return 0;
+      begin = 1;
     }
-    const auto search = std::make_shared<attempt_runner_detail::Search<Result, Attempt>>(
-        ++searches_, attempt, threads(), serial_prefix);
+    if (begin < solo) {
+      const BlockEnd block =
+          run_block(attempt, begin, solo, result, [](std::uint64_t) { return false; });
+      if (block.failed) throw block.failure;
+      if (block.index != kNone) return block.index;
+      begin = solo;
+    }
+    const auto search = std::make_shared<Search<Result, Attempt>>(
+        ++searches_, attempt, threads(), begin, wake_at_, &crew_);
     dispatch(search);
     return search->outcome(result);
   }
@@ -267,25 +379,23 @@ class AttemptRunner {
   // Opens the search to the workers, takes part in it and finishes it on the caller.
   void dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search);
   void adapt_participants(bool late);
-
-  // Each worker finds the open search in a mailbox of its own, so that joining a search does
-  // not make the workers queue on one lock.
-  struct alignas(64) Mailbox {
-    std::mutex mutex;
-    std::shared_ptr<attempt_runner_detail::SearchBase> search;
-  };
+  std::shared_ptr<attempt_runner_detail::SearchBase> open_search();
 
   std::vector<std::thread> workers_;
-  std::vector<Mailbox> mailboxes_;  // index 0 unused: the caller
+  std::uint64_t solo_;     // attempts the caller runs alone before it opens a search
+  std::uint64_t wake_at_;  // the attempt past which a search wakes the sleeping workers
+  int hot_;                // workers 1 .. hot_ spin between searches; the rest sleep
   std::uint64_t searches_ = 0;
-  std::atomic<std::uint64_t> open_{0};  // the id of the search open for joining, 0: none
-  std::atomic<int> sleepers_{0};
+  std::mutex open_mutex_;  // guards open_
+  std::shared_ptr<attempt_runner_detail::SearchBase> open_;
+  alignas(64) std::atomic<std::uint64_t> open_id_{0};  // the open search's id, 0: none
+  std::atomic<std::uint32_t> open_word_{0};           // bumped when a search opens
+  std::atomic<int> open_sleepers_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<int> participants_;  // threads that take part, the caller included
-  int quick_searches_ = 0;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable parked_;  // workers beyond participants_ wait here
+  int window_searches_ = 0;
+  int late_in_window_ = 0;
+  attempt_runner_detail::Crew crew_;
 };
 
 #endif  // LAB_THREADS
