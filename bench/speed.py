@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Times the worst cases of the three programs beside a plain serial loop of the generator step.
 
-    bench/speed.py BUILD_DIR [--year 2026]
+    bench/speed.py BUILD_DIR [--year 2026] [--runs N]
 
 Each program runs as a process in a scratch folder with its variant on standard input and the
 year set by faketime, under GNU time (Debian's package `time`) for its CPU time and peak memory;
-lab1gen runs again pinned (taskset) to 2 processors and to 1. For each run: the processors it
+lab1gen runs again pinned (taskset) to 8, 4, 2 and 1 processors, and with --runs N it makes N
+rounds of all its widths, one width after the other, so that a change in the machine's load
+falls on every width alike. The load average is shown before and after. For each run: the
+processors it
 may use, wall seconds, CPU seconds (user + system, to show that idle workers do not spin), peak
 resident memory, the number of random_real draws the run makes, the seconds a serial step loop
 takes over the same number of draws (measured in this run), and the ratio of the two. It
@@ -39,6 +42,12 @@ def run_timed(argv, stdin_text, cwd, env):
     return proc.returncode, wall, user + system, peak, proc.stderr.decode()
 
 
+def load_average():
+    """The system's 1, 5 and 15 minute load averages, as the kernel reports them."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def serial_seconds(build, draws):
     out = subprocess.run([os.path.join(build, "bench/serial_step"), str(draws)],
                          check=True, capture_output=True, text=True).stdout
@@ -49,9 +58,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--year", default="2026")
+    parser.add_argument("--runs", type=int, default=1, help="rounds of lab1gen's widths")
     args = parser.parse_args()
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
-    print(f"cores: {os.cpu_count()}  year: {args.year}")
+    print(f"cores: {os.cpu_count()}  year: {args.year}  load average: {load_average()}")
     print(f"{'program':10} {'variant':>7} {'cpus':>4} {'wall s':>9} {'cpu s':>8} "
           f"{'peak MiB':>8} {'draws':>12} {'serial s':>9} {'ratio':>7}")
     allowed = sorted(os.sched_getaffinity(0))
@@ -65,9 +75,13 @@ def main():
                                     str(variant), args.year],
                                    check=True, capture_output=True, text=True).stdout)
         serial = serial_seconds(args.build, draws)
-        # lab1gen also on 2 processors and on 1 (taskset), for its goals on small machines.
-        widths = [len(allowed)] + ([n for n in (2, 1) if n < len(allowed)] if lab == "lab1" else [])
-        for width in widths:
+        # lab1gen also on 8, 4, 2 processors and on 1 (taskset): more must never be slower.
+        widths = [len(allowed)]
+        rounds = 1
+        if lab == "lab1":
+            widths += [n for n in (8, 4, 2, 1) if n < len(allowed)]
+            rounds = max(args.runs, 1)
+        for width in widths * rounds:
             pin = [] if width == len(allowed) else [
                 "taskset", "-c", ",".join(str(cpu) for cpu in allowed[:width])]
             with tempfile.TemporaryDirectory() as scratch:
@@ -96,6 +110,7 @@ def main():
             print(f"{'labgen':10} {'all':>7} {len(allowed):4} {wall:9.3f} {cpu:8.3f} "
                   f"{peak_kib / 1024:8.1f} "
                   f"{draws:12} {serial:9.3f} {wall / serial:7.3f}   (lab1, 65,536 files)")
+    print(f"load average: {load_average()}")
     return 0
 
 

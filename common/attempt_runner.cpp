@@ -118,15 +118,17 @@ bool spin_until(Done done, std::uint64_t limit) {
 // stretch of a few microseconds between two searches):
 // - The caller runs the first 16 attempts alone (2 us): most searches end there, before a
 //   hand-off would pay.
-// - Four workers are hot: they spin through the serial stretch, so a search that goes on is
-//   shared at once. Each spinning worker burns about that stretch per call, roughly a tenth
-//   of a call's work on one processor, so four of them keep the processor time well within
-//   1.5 times the work.
-// - The other workers sleep until a search passes 1024 attempts: about 0.1 ms on the caller
-//   and the hot workers, enough to pay for waking them.
+// - A few workers are hot: they spin through the serial stretch, so a search that goes on is
+//   shared at once. What they spin is processor time spent on no attempt, so their number
+//   follows a budget (adapt_hot_workers): it starts at four and changes by one per window of
+//   searches.
+// - The other workers sleep until a search passes 4096 attempts: about 0.1 ms on the caller
+//   and the hot workers. Waking a sleeping thread takes tens of microseconds on a virtual
+//   machine and as much processor time in the kernel, which only such long searches repay
+//   (lab1gen 65535 in 2026 has 455 of them, with a third of its attempts).
 constexpr std::uint64_t kSoloAttempts = 16;
-constexpr int kHotWorkers = 4;
-constexpr std::uint64_t kWakeAtAttempt = 1024;
+constexpr int kFirstHotWorkers = 4;
+constexpr std::uint64_t kWakeAtAttempt = 4096;
 
 }  // namespace
 
@@ -142,7 +144,8 @@ void Crew::wake_all() {
 AttemptRunner::AttemptRunner(int threads)
     : solo_(kSoloAttempts),
       wake_at_(kWakeAtAttempt),
-      hot_(kHotWorkers),
+      ledgers_(static_cast<std::size_t>(threads < 1 ? 1 : threads)),
+      hot_(threads - 1 < kFirstHotWorkers ? threads - 1 : kFirstHotWorkers),
       participants_(threads < 1 ? 1 : threads) {
   for (int thread = 1; thread < threads; ++thread) {
     workers_.emplace_back([this, thread] { worker_main(thread); });
@@ -182,10 +185,17 @@ void AttemptRunner::worker_main(int thread) {
     const std::uint64_t open = open_id_.load();
     return stopping_.load(std::memory_order_relaxed) || (open != 0 && open != last);
   };
+  Ledger& ledger = ledgers_[static_cast<std::size_t>(thread)];
   for (;;) {
     const bool taking_part = thread < participants_.load(std::memory_order_relaxed);
-    const bool hot = taking_part && thread <= hot_;
-    if (taking_part && spin_until(ready, hot ? kHotSpinTicks : kColdSpinTicks)) {
+    const bool hot = taking_part && thread <= hot_.load(std::memory_order_relaxed);
+    const std::uint64_t waiting = attempt_runner_detail::ticks();
+    const bool found =
+        taking_part && spin_until(ready, hot ? kHotSpinTicks : kColdSpinTicks);
+    const std::uint64_t joining = attempt_runner_detail::ticks();
+    ledger.spun.store(ledger.spun.load(std::memory_order_relaxed) + (joining - waiting),
+                      std::memory_order_relaxed);
+    if (found) {
       if (stopping_.load()) return;
       // The shared pointer keeps the search alive for as long as this worker is in it, also
       // when the caller has finished it and gone on.
@@ -194,6 +204,9 @@ void AttemptRunner::worker_main(int thread) {
         last = search->id();
         search->work(thread);
       }
+      ledger.worked.store(ledger.worked.load(std::memory_order_relaxed) +
+                              (attempt_runner_detail::ticks() - joining),
+                          std::memory_order_relaxed);
       continue;
     }
     if (stopping_.load()) return;
@@ -225,6 +238,37 @@ void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::Search
   const bool late = search->finish();
   open_id_.store(0);
   adapt_participants(late);
+  if (searches_ % kBudgetWindow == 0) adapt_hot_workers();
+}
+
+// Over each window of searches, the hot workers' spinning is weighed against the work done:
+// the caller's time (it works throughout) and the workers' time in searches. Spinning above
+// 20% of it makes one hot worker fewer (never none), below 10% one more. With the kernel's
+// share of waking and the waits at the end of each search on top, the processor time stays
+// within 1.5 times the work whatever the number of processors; a busy machine, which
+// stretches the serial stretch that the workers spin through, gets fewer spinners.
+void AttemptRunner::adapt_hot_workers() {
+  const std::uint64_t now = attempt_runner_detail::ticks();
+  std::uint64_t spun = 0;
+  std::uint64_t worked = 0;
+  for (const Ledger& ledger : ledgers_) {
+    spun += ledger.spun.load(std::memory_order_relaxed);
+    worked += ledger.worked.load(std::memory_order_relaxed);
+  }
+  const std::uint64_t window_spun = spun - spun_before_;
+  const std::uint64_t window_work = (now - window_start_) + (worked - worked_before_);
+  spun_before_ = spun;
+  worked_before_ = worked;
+  const bool first = window_start_ == 0;
+  window_start_ = now;
+  if (first) return;
+  const int hot = hot_.load(std::memory_order_relaxed);
+  if (window_spun * 5 > window_work) {
+    if (hot > 1) hot_.store(hot - 1);
+  } else if (window_spun * 10 < window_work && hot < threads() - 1) {
+    hot_.store(hot + 1);
+    crew_.wake_all();
+  }
 }
 
 // Searches are counted in windows of 128. A window in which the caller had to take over a

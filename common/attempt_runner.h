@@ -379,12 +379,23 @@ class AttemptRunner {
   // Opens the search to the workers, takes part in it and finishes it on the caller.
   void dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search);
   void adapt_participants(bool late);
+  void adapt_hot_workers();
   std::shared_ptr<attempt_runner_detail::SearchBase> open_search();
 
   std::vector<std::thread> workers_;
   std::uint64_t solo_;     // attempts the caller runs alone before it opens a search
   std::uint64_t wake_at_;  // the attempt past which a search wakes the sleeping workers
-  int hot_;                // workers 1 .. hot_ spin between searches; the rest sleep
+  // Each worker's ticks spent waiting for a search and in searches, written by the worker.
+  struct alignas(64) Ledger {
+    std::atomic<std::uint64_t> spun{0};
+    std::atomic<std::uint64_t> worked{0};
+  };
+  static constexpr std::uint64_t kBudgetWindow = 256;  // searches
+  std::vector<Ledger> ledgers_;  // index 0 unused: the caller
+  std::atomic<int> hot_;         // workers 1 .. hot_ spin between searches; the rest sleep
+  std::uint64_t window_start_ = 0;
+  std::uint64_t spun_before_ = 0;
+  std::uint64_t worked_before_ = 0;
   std::uint64_t searches_ = 0;
   std::mutex open_mutex_;  // guards open_
   std::shared_ptr<attempt_runner_detail::SearchBase> open_;

@@ -98,8 +98,11 @@ TEST(AttemptRunner, SerialPrefixRunsOnTheCaller) {
 }
 
 // A worker that loses its processor in mid-attempt must not hold the search up: the caller
-// evaluates that attempt itself. Here attempt 5 blocks on every thread but the caller until
-// the search has returned; if the caller waited for it, run() would never return.
+// evaluates that attempt itself. Here one attempt blocks on every thread but the caller until
+// the search has returned; if the caller waited for it, run() would never return. The caller
+// takes over the late worker's whole chunk, so a fault that the worker raised in the same chunk
+// before it stalled still ends the loop there. The attempts sit beyond those that the caller
+// runs alone before it opens a search.
 TEST(AttemptRunner, LateWorkerDoesNotHoldTheSearch) {
   struct Gate {
     std::mutex mutex;
@@ -108,33 +111,58 @@ TEST(AttemptRunner, LateWorkerDoesNotHoldTheSearch) {
     bool worker_blocked = false;
     bool worker_done = false;
   };
+  struct Case {
+    const char* what;
+    std::uint64_t block_at;  // blocks on a worker
+    std::uint64_t fault_at;  // divides by zero (kNone for none)
+    std::uint64_t accept_at;  // every attempt from here on is accepted
+    std::uint64_t index;     // the ending index
+    int failure;
+  };
+  const Case cases[] = {
+      {"late worker", 100, kNone, 140, 140, 0},
+      {"fault before the stall", 201, 200, 202, 200, kErrorDivisionByZero},
+  };
   const auto gate = std::make_shared<Gate>();
   const auto caller = std::this_thread::get_id();
   AttemptRunner runner(4);
-  for (int round = 0; round < 20; ++round) {
-    gate->open = false;
-    gate->worker_blocked = gate->worker_done = false;
-    const auto attempt = [gate, caller](std::uint64_t index, Outcome& out) {
-      out = Outcome{index, 0};
-      if (index == 5 && std::this_thread::get_id() != caller) {
-        std::unique_lock<std::mutex> lock(gate->mutex);
-        gate->worker_blocked = true;
-        gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
-        gate->worker_done = true;
-        gate->changed.notify_all();
+  for (const Case& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
+      gate->open = false;
+      gate->worker_blocked = gate->worker_done = false;
+      const auto attempt = [gate, caller, c](std::uint64_t index, Outcome& out) {
+        out = Outcome{index, 0};
+        if (index == c.fault_at) {
+          volatile Extended zero = 0.0L;
+          volatile Extended quotient = 1.0L / zero;
+          (void)quotient;
+        }
+        if (index == c.block_at && std::this_thread::get_id() != caller) {
+          std::unique_lock<std::mutex> lock(gate->mutex);
+          gate->worker_blocked = true;
+          gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
+          gate->worker_done = true;
+          gate->changed.notify_all();
+        }
+        return index >= c.accept_at;
+      };
+      Outcome result;
+      try {
+        EXPECT_EQ(runner.run(attempt, result), c.index);
+        EXPECT_EQ(c.failure, 0);
+        EXPECT_EQ(result.index, c.index);
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.number, c.failure);
       }
-      return index == 40;
-    };
-    Outcome result;
-    EXPECT_EQ(runner.run(attempt, result), 40u);
-    EXPECT_EQ(result.index, 40u);
-    std::unique_lock<std::mutex> lock(gate->mutex);
-    if (gate->worker_blocked) {
-      EXPECT_FALSE(gate->worker_done);
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      if (gate->worker_blocked) {
+        EXPECT_FALSE(gate->worker_done);
+      }
+      gate->open = true;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return !gate->worker_blocked || gate->worker_done; });
     }
-    gate->open = true;
-    gate->changed.notify_all();
-    gate->changed.wait(lock, [&] { return !gate->worker_blocked || gate->worker_done; });
   }
 }
 

@@ -4,9 +4,17 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/attempt_runner.h"
 #include "common/run_frame.h"
+#include "common/text_stream.h"
 #include "lab1/generator.h"
 
 namespace lab {
@@ -50,6 +58,37 @@ TEST(Lab1Threads, SameTablesAsThePlainOrder) {
     }
   }
   AttemptRunner::set_shared_threads(1);
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// lab1gen's longest run, 65,535 calls in 2026, on 15 threads: the table as the program writes
+// it is byte for byte its golden file. Seconds in an optimised build, minutes in a debug one,
+// which skips it.
+TEST(Lab1Threads, LongestRunOnFifteenThreadsIsTheGoldenFile) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "an optimised build runs it";
+#endif
+  AttemptRunner::set_shared_threads(15);
+  const RunResult run = run_lab1(65535, 2026);
+  AttemptRunner::set_shared_threads(1);
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("lab1_threads_" + std::to_string(static_cast<long long>(::getpid())) + ".txt"))
+          .string();
+  {
+    TextStream file;
+    file.create_for_writing(path);
+    write_table(file, run.table, RowPlan::StatementPerColumn);
+    file.close_stream();
+    ASSERT_EQ(pending_io_error(), 0);
+  }
+  const std::string written = file_bytes(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(written, file_bytes(std::string(LAB_GOLDEN_DIR) + "/Lab_1_65_2026_variant65535.txt"));
 }
 
 }  // namespace
