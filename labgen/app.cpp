@@ -1,18 +1,16 @@
 #include "labgen/app.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "common/platform/calendar.h"
+#include "common/platform/folders.h"
+#include "common/platform/interrupts.h"
 #include "common/fpu.h"
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"
@@ -26,11 +24,6 @@
 
 namespace labgen {
 namespace {
-
-volatile std::sig_atomic_t g_signal = 0;
-
-void on_signal(int number) { g_signal = number; }
-bool signalled() { return g_signal != 0; }
 
 std::string failure_cause(Lab lab, int number) {
   switch (number) {
@@ -97,8 +90,10 @@ bool collision_error(Lab lab, const VariantSet& variants, bool full_names, std::
   return true;
 }
 
-// Reads the whole file; returns 0 or the errno of the failure.
-int read_file(const std::string& path, std::string& bytes);
+// Reads the whole file; returns "" or the system's message (common/platform/folders.h).
+std::string read_file(const std::string& path, std::string& bytes) {
+  return lab::read_whole_file(path, bytes);
+}
 
 // Stops a pass once --count has its variants.
 struct Enough {};
@@ -119,8 +114,8 @@ bool load_unlike(const GenerateRequest& request, std::set<std::string>& hashes,
       files = add_variant_hashes(request.lab, *which, hashes);
     } else {
       std::string text;
-      if (const int read_error = read_file(spec, text); read_error != 0) {
-        err << "labgen: cannot read the key '" << spec << "': " << std::strerror(read_error)
+      if (const std::string read_error = read_file(spec, text); !read_error.empty()) {
+        err << "labgen: cannot read the key '" << spec << "': " << read_error
             << "; nothing was written\n";
         status = kExitFailure;
         return false;
@@ -160,9 +155,9 @@ int generate(const GenerateRequest& request, std::ostream& err) {
   std::size_t unassigned = 0;
   if (request.roster) {
     std::string bytes;
-    if (const int error = read_file(*request.roster, bytes); error != 0) {
+    if (const std::string error = read_file(*request.roster, bytes); !error.empty()) {
       err << "labgen: cannot read the roster '" << *request.roster
-          << "': " << std::strerror(error) << "; nothing was written\n";
+          << "': " << error << "; nothing was written\n";
       return kExitFailure;
     }
     Roster roster = parse_roster(bytes);
@@ -381,30 +376,10 @@ int generate(const GenerateRequest& request, std::ostream& err) {
   }
 }
 
-// Reads the whole file; returns 0 or the errno of the failure.
-int read_file(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[1 << 14];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return 0;
-}
-
 int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
   std::string bytes;
-  if (const int error = read_file(request.file, bytes); error != 0) {
-    err << "labgen: cannot read '" << request.file << "': " << std::strerror(error) << "\n";
+  if (const std::string error = read_file(request.file, bytes); !error.empty()) {
+    err << "labgen: cannot read '" << request.file << "': " << error << "\n";
     return kExitFailure;
   }
   lab::settle_floating_point();
@@ -417,7 +392,7 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
   }
   // Progress on a terminal once the search has taken a second: "\r" goes back to the line's
   // start, and spaces wipe what a longer line left.
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const bool terminal = lab::standard_error_is_terminal();
   const auto started = std::chrono::steady_clock::now();
   bool shown = false;
   std::string last_line;
@@ -453,11 +428,8 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
-  set_interrupt_test(signalled);
+  lab::note_interrupts();
+  set_interrupt_test(lab::interrupt_noted);
 }
 
 int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {

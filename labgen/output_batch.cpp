@@ -1,22 +1,12 @@
 #include "labgen/output_batch.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace labgen {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
-
-std::string error_text(int error) { return std::strerror(error); }
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -26,21 +16,12 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-// Flushes a file's data and size to the disk (`data_only`), or a folder's entries. A file
-// system that cannot (EINVAL, ENOTSUP) has nothing to flush. Returns 0 or the errno.
-int flush_to_disk(int fd, bool data_only) {
-  int result;
-  do {
-    result = data_only ? ::fdatasync(fd) : ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
-  return errno;
-}
-
 }  // namespace
 
 SplitPath split_path(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  std::size_t slash = path.size();
+  while (slash > 0 && !lab::is_path_separator(path[slash - 1])) --slash;
+  slash = slash == 0 ? std::string_view::npos : slash - 1;
   SplitPath split;
   if (slash == std::string_view::npos) {
     split = {".", std::string(path)};
@@ -54,13 +35,13 @@ SplitPath split_path(std::string_view path) {
 
 OutputBatch::~OutputBatch() {
   remove_temporaries();
-  for (const Folder& folder : folders_) ::close(folder.fd);
+  for (Folder& folder : folders_) lab::close_batch_folder(folder.open);
 }
 
 std::string OutputBatch::shown(int folder, const std::string& name) const {
-  const std::string& path = folders_[static_cast<std::size_t>(folder)].path;
+  const std::string& path = folders_[static_cast<std::size_t>(folder)].open.path;
   if (path == ".") return name;
-  return path.ends_with('/') ? path + name : path + "/" + name;
+  return !path.empty() && lab::is_path_separator(path.back()) ? path + name : path + "/" + name;
 }
 
 bool OutputBatch::is_temporary_name(std::string_view name) {
@@ -76,64 +57,39 @@ bool OutputBatch::is_temporary_name(std::string_view name) {
 
 int OutputBatch::add_folder(const std::string& path) {
   Folder folder;
-  folder.path = path;
-  folder.fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat info {};
-  if (folder.fd < 0 || ::fstat(folder.fd, &info) != 0) {
-    const int error = errno;
-    if (folder.fd >= 0) ::close(folder.fd);
-    throw OutputError("cannot use the folder '" + path + "': " + error_text(error));
+  if (const std::string error = lab::open_batch_folder(path, folder.open); !error.empty()) {
+    throw OutputError("cannot use the folder '" + path + "': " + error);
   }
-  folder.device = info.st_dev;
-  folder.inode = info.st_ino;
   for (const Folder& earlier : folders_) {
-    if (earlier.device == folder.device && earlier.inode == folder.inode) {
+    if (earlier.open.device == folder.open.device && earlier.open.inode == folder.open.inode) {
       folder.first_entry = false;
     }
   }
   folders_.push_back(folder);  // closed by the destructor from here on
-  if (folder.first_entry) lock_and_clean(folder);
+  if (folder.first_entry) lock_and_clean(folders_.back());
   return static_cast<int>(folders_.size() - 1);
 }
 
 // The lock is tied to this open folder; it goes when the batch closes it, or with the process.
 // Temporary files are created only under the lock and removed before it goes, unless the run
 // was killed: so with the lock held, each one in the folder is a killed run's.
-void OutputBatch::lock_and_clean(const Folder& folder) {
-  int result;
-  do {
-    result = ::flock(folder.fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    if (errno == EWOULDBLOCK) {
-      throw FolderBusy("another labgen run is writing into the folder '" + folder.path + "'");
-    }
-    return;  // no locks on this file system: nothing tells whose temporary files are whose
+void OutputBatch::lock_and_clean(Folder& folder) {
+  switch (lab::lock_batch_folder(folder.open)) {
+    case lab::FolderLock::kBusy:
+      throw FolderBusy("another labgen run is writing into the folder '" + folder.open.path +
+                       "'");
+    case lab::FolderLock::kUnsupported:
+      return;  // no locks on this file system: nothing tells whose temporary files are whose
+    case lab::FolderLock::kLocked:
+      break;
   }
-  const int listing_fd = ::dup(folder.fd);
-  if (listing_fd < 0) return;
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    ::close(listing_fd);
-    return;
+  for (const std::string& name : lab::regular_files_in(folder.open, is_temporary_name)) {
+    lab::remove_entry(folder.open, name);
   }
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(listing)) {
-    struct stat info {};
-    if (is_temporary_name(entry->d_name) &&
-        ::fstatat(folder.fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode)) {
-      stale.emplace_back(entry->d_name);
-    }
-  }
-  ::closedir(listing);
-  for (const std::string& name : stale) ::unlinkat(folder.fd, name.c_str(), 0);
 }
 
 void OutputBatch::check_replaceable(int folder, const std::string& name) const {
-  struct stat info {};
-  const int fd = folders_[static_cast<std::size_t>(folder)].fd;
-  if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+  if (lab::entry_is_folder(folders_[static_cast<std::size_t>(folder)].open, name)) {
     throw OutputError("cannot replace '" + shown(folder, name) + "': it is a folder");
   }
 }
@@ -143,16 +99,16 @@ OutputBatch::PendingFile& OutputBatch::create(int folder, const std::string& nam
   file->batch_ = this;
   file->folder_ = folder;
   file->name_ = name;
-  const int folder_fd = folders_[static_cast<std::size_t>(folder)].fd;
+  const lab::BatchFolder& open = folders_[static_cast<std::size_t>(folder)].open;
   while (true) {
-    file->temp_name_ =
-        ".labgen-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".tmp";
-    file->fd_ = ::openat(folder_fd, file->temp_name_.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (file->fd_ >= 0) break;
-    if (errno == EEXIST || errno == EINTR) continue;
-    throw OutputError("cannot create a file in '" +
-                      folders_[static_cast<std::size_t>(folder)].path + "': " + error_text(errno));
+    file->temp_name_ = ".labgen-" + std::to_string(lab::process_number()) + "-" +
+                       std::to_string(counter_++) + ".tmp";
+    bool exists = false;
+    std::string error;
+    file->file_ = lab::create_new_file(open, file->temp_name_, exists, error);
+    if (file->file_ != lab::kNoFile) break;
+    if (exists) continue;
+    throw OutputError("cannot create a file in '" + open.path + "': " + error);
   }
   files_.push_back(std::move(file));
   return *files_.back();
@@ -170,90 +126,75 @@ void OutputBatch::PendingFile::append(std::string_view bytes) {
 }
 
 void OutputBatch::PendingFile::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      throw OutputError("cannot write '" + batch_->shown(folder_, name_) +
-                        "': " + error_text(error));
-    }
-    done += static_cast<std::size_t>(n);
+  if (const std::string error = lab::write_whole(file_, buffer_); !error.empty()) {
+    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " + error);
   }
   buffer_.clear();
 }
 
 void OutputBatch::PendingFile::finish() {
   flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " + error_text(errno));
+  const lab::FileHandle file = file_;
+  file_ = lab::kNoFile;
+  if (const std::string error = lab::close_written_file(file); !error.empty()) {
+    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " + error);
   }
   batch_->finished_.push_back(this);
 }
 
 void OutputBatch::commit() {
   for (auto& file : files_) {
-    if (file->fd_ >= 0) file->finish();
+    if (file->file_ != lab::kNoFile) file->finish();
   }
   flush_finished_files();
   for (PendingFile* file : finished_) {
-    const int fd = folders_[static_cast<std::size_t>(file->folder_)].fd;
-    if (::renameat(fd, file->temp_name_.c_str(), fd, file->name_.c_str()) != 0) {
-      const int error = errno;
-      throw OutputError("cannot write '" + shown(file->folder_, file->name_) +
-                        "': " + error_text(error));
+    const lab::BatchFolder& open = folders_[static_cast<std::size_t>(file->folder_)].open;
+    if (const std::string error = lab::rename_replacing(open, file->temp_name_, file->name_);
+        !error.empty()) {
+      throw OutputError("cannot write '" + shown(file->folder_, file->name_) + "': " + error);
     }
     file->committed_ = true;
   }
   // The renames themselves reach the disk. Every file is in place by now, so a folder whose
   // entries cannot be flushed changes nothing that the batch could still undo.
   for (const Folder& folder : folders_) {
-    if (folder.first_entry) flush_to_disk(folder.fd, false);
+    if (folder.first_entry) lab::flush_folder_entries(folder.open);
   }
 }
 
 // Every file's data reach the disk before any rename, so that a crash of the machine cannot
 // leave an empty or partial file under a name; and the renames then follow one another
-// closely. Linux flushes a whole file system in one call, far cheaper for thousands of small
-// files than a wait for each (lab1's 65,536 files: 7.5 s in all against 15 s); elsewhere each
-// file is flushed on its own.
+// closely. Where one call flushes a whole file system (Linux), that is far cheaper for
+// thousands of small files than a wait for each (lab1's 65,536 files: 7.5 s in all against
+// 15 s); elsewhere each file is flushed on its own.
 void OutputBatch::flush_finished_files() const {
-#ifdef __linux__
-  std::vector<dev_t> flushed;
-  for (const Folder& folder : folders_) {
-    if (std::find(flushed.begin(), flushed.end(), folder.device) != flushed.end()) continue;
-    flushed.push_back(folder.device);
-    if (::syncfs(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-      throw OutputError("cannot write into the folder '" + folder.path + "': " +
-                        error_text(errno));
+  if (lab::flushes_whole_file_system()) {
+    std::vector<std::uint64_t> flushed;
+    for (const Folder& folder : folders_) {
+      if (std::find(flushed.begin(), flushed.end(), folder.open.device) != flushed.end()) {
+        continue;
+      }
+      flushed.push_back(folder.open.device);
+      if (const std::string error = lab::flush_file_system(folder.open); !error.empty()) {
+        throw OutputError("cannot write into the folder '" + folder.open.path + "': " + error);
+      }
     }
+    return;
   }
-#else
   for (const PendingFile* file : finished_) {
-    const int folder_fd = folders_[static_cast<std::size_t>(file->folder_)].fd;
-    int fd;
-    do {
-      fd = ::openat(folder_fd, file->temp_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    } while (fd < 0 && errno == EINTR);
-    const int error = fd < 0 ? errno : flush_to_disk(fd, true);
-    if (fd >= 0) ::close(fd);
-    if (error != 0) {
-      throw OutputError("cannot write '" + shown(file->folder_, file->name_) +
-                        "': " + error_text(error));
+    const lab::BatchFolder& open = folders_[static_cast<std::size_t>(file->folder_)].open;
+    if (const std::string error = lab::flush_file(open, file->temp_name_); !error.empty()) {
+      throw OutputError("cannot write '" + shown(file->folder_, file->name_) + "': " + error);
     }
   }
-#endif
 }
 
 void OutputBatch::remove_temporaries() noexcept {
   for (auto& file : files_) {
     if (file->committed_) continue;
-    if (file->fd_ >= 0) ::close(file->fd_);
-    file->fd_ = -1;
-    ::unlinkat(folders_[static_cast<std::size_t>(file->folder_)].fd, file->temp_name_.c_str(), 0);
+    if (file->file_ != lab::kNoFile) lab::close_written_file(file->file_);
+    file->file_ = lab::kNoFile;
+    lab::remove_entry(folders_[static_cast<std::size_t>(file->folder_)].open, file->temp_name_);
   }
 }
 

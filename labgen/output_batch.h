@@ -13,16 +13,17 @@
 // FolderBusy. Holding the lock also proves that every temporary file of this naming in the
 // folder belongs to a run that has ended (killed before it could remove them): add_folder()
 // removes those. On a file system without locks the batch goes on unlocked and removes none.
-// Names are single path components: a target name never contains '/'.
+// Names are single path components: a target name never contains '/'. The system calls are
+// the platform layer's (common/platform/folders.h).
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/platform/folders.h"
 
 namespace labgen {
 
@@ -54,7 +55,7 @@ class OutputBatch {
     int folder_ = -1;  // index into folders_
     std::string temp_name_;
     std::string name_;
-    int fd_ = -1;
+    lab::FileHandle file_ = lab::kNoFile;
     std::string buffer_;
     bool committed_ = false;
   };
@@ -91,14 +92,11 @@ class OutputBatch {
 
  private:
   struct Folder {
-    std::string path;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+    lab::BatchFolder open;
     bool first_entry = true;  // false when an earlier entry is the same folder
   };
   std::string shown(int folder, const std::string& name) const;
-  void lock_and_clean(const Folder& folder);
+  void lock_and_clean(Folder& folder);
   void flush_finished_files() const;
   void remove_temporaries() noexcept;
 

@@ -7,6 +7,7 @@
 #include <boost/math/quadrature/exp_sinh.hpp>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -178,7 +179,7 @@ double durbin_watson_p(const Eigen::MatrixXd& design, double d) {
   // thread.
   static boost::math::quadrature::exp_sinh<double> integrator;
   const double integral = integrator.integrate(integrand);  // over (0, inf)
-  const double below = std::clamp(0.5 - integral / M_PI, 0.0, 1.0);
+  const double below = std::clamp(0.5 - integral / std::numbers::pi, 0.0, 1.0);
   return std::min(1.0, 2 * std::min(below, 1 - below));
 }
 

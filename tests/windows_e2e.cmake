@@ -12,13 +12,17 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" LAB_EMULATOR_WORDS)
-set(LAB_WINE_LAUNCHERS ${CMAKE_BINARY_DIR}/wine)
-foreach(program IN ITEMS lab1gen lab5gen lab67gen labgen)
+set(LAB_EMULATOR_WORDS "${LAB_EMULATOR_WORDS}" CACHE INTERNAL "")
+set(LAB_WINE_LAUNCHERS ${CMAKE_BINARY_DIR}/wine CACHE INTERNAL "")
+function(lab_wine_launcher program)
+  file(GENERATE OUTPUT ${LAB_WINE_LAUNCHERS}/${program}
+    CONTENT "#!/bin/bash\n# bash, unlike dash, passes on the variable \"87\", whose name is not a shell name.\nNO_FAKE_STAT=1 exec '${LAB_EMULATOR_WORDS}' '$<TARGET_FILE:${program}>' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                     WORLD_READ WORLD_EXECUTE)
+endfunction()
+foreach(program IN ITEMS lab1gen lab5gen lab67gen)
   if(TARGET ${program})
-    file(GENERATE OUTPUT ${LAB_WINE_LAUNCHERS}/${program}
-      CONTENT "#!/bin/bash\n# bash, unlike dash, passes on the variable \"87\", whose name is not a shell name.\nNO_FAKE_STAT=1 exec '${LAB_EMULATOR_WORDS}' '$<TARGET_FILE:${program}>' \"$@\"\n"
-      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                       WORLD_READ WORLD_EXECUTE)
+    lab_wine_launcher(${program})
   endif()
 endforeach()
 

@@ -3,6 +3,7 @@
 
     wine_cases.py --emulator WORD... -- --exe PATH --prefix PREFIX --golden FILE
                   [--unprivileged-prefix DIR] GROUP
+    wine_cases.py --emulator WORD... -- --exe LABGEN --golden-dir DIR labgen-class
 
 The emulator is the command that runs a .exe (env WINEPREFIX=... wine64). Wine gives a
 program a console when it starts on a terminal: each case starts it on a fresh pseudo-terminal,
@@ -255,11 +256,39 @@ def read_only_file(args):
         check(case.read(name) == b"old\r\n", "the read-only file was changed")
 
 
+def labgen_class(args):
+    """labgen.exe writes a class and its key, with Windows paths (backslashes): the same files
+    and the same key, in both forms, as on Linux, and nothing else in the folder."""
+    golden_dir = args.golden_dir
+    for key_name, stored in [
+        ("labgen_key_lab67_2026.json", ["labgen_key_lab67_2026.json"]),
+        ("labgen_key_lab67_2026.csv",
+         ["labgen_key_lab67_2026.csv", "labgen_key_lab67_2026.conventions.txt"]),
+    ]:
+        with Case(args, key_name) as case:
+            run = subprocess.run(
+                args.emulator + [args.exe, "lab67", "--year", "2026", "-o", "class",
+                                 "--key", "class\\" + key_name, "1,2"],
+                cwd=case.dir, capture_output=True, timeout=DEADLINE)
+            check(run.returncode == 0, f"{key_name}: exit status {run.returncode}: "
+                                       f"{run.stderr[-300:]!r}")
+            expected = {"Lab_6-701.txt": "labgen_lab67_variant1_2026.txt",
+                        "Lab_6-702.txt": "labgen_lab67_variant2_2026.txt"}
+            expected.update({name: name for name in stored})
+            written = sorted(os.listdir(case.path("class")))
+            check(written == sorted(expected), f"{key_name}: the folder holds {written}")
+            for name, golden_name in expected.items():
+                with open(os.path.join(golden_dir, golden_name), "rb") as f:
+                    check(case.read(os.path.join("class", name)) == f.read(),
+                          f"{key_name}: {name} differs from {golden_name}")
+
+
 GROUPS = {
     "console-code-pages": console_code_pages,
     "window-stays-open": window_stays_open,
     "disk-full": disk_full,
     "read-only-file": read_only_file,
+    "labgen-class": labgen_class,
 }
 
 
@@ -268,8 +297,9 @@ def main():
     split = argv.index("--")
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--golden", required=True)
+    parser.add_argument("--prefix")
+    parser.add_argument("--golden")
+    parser.add_argument("--golden-dir", help="the folder of the golden files (labgen-class)")
     parser.add_argument("--unprivileged-prefix", help="a wine prefix for an unprivileged user")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args(argv[split + 1:])

@@ -10,4 +10,10 @@ namespace lab {
 // own instead of ending the process by a signal.
 void install_interrupt_handler();
 
+// For a run that must clean up before it ends (labgen): from here on an interrupt, a request to
+// terminate or a hang-up (on Windows: Ctrl-C, Ctrl-Break, the console window closed) is only
+// noted, and interrupt_noted() tells the run, which stops at its next check.
+void note_interrupts();
+bool interrupt_noted();
+
 }  // namespace lab

@@ -24,8 +24,24 @@ BOOL WINAPI on_console_control(DWORD event) {
   end_by_interrupt();
 }
 
+std::atomic<bool> g_noted{false};
+
+// The run stops at its next check; a closed console window gives it a few seconds for that.
+BOOL WINAPI on_noted_control(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  g_noted.store(true);
+  if (event == CTRL_CLOSE_EVENT) Sleep(4000);  // the process ends when the handler returns
+  return TRUE;
+}
+
 }  // namespace
 
 void install_interrupt_handler() { SetConsoleCtrlHandler(on_console_control, TRUE); }
+
+void note_interrupts() { SetConsoleCtrlHandler(on_noted_control, TRUE); }
+
+bool interrupt_noted() { return g_noted.load(); }
 
 }  // namespace lab

@@ -1,0 +1,81 @@
+// The folder facility of labgen's batch writer: a folder held open for a whole batch, new files
+// created in it exclusively, renamed over their names, flushed to the disk and removed; a lock
+// that keeps two runs out of one folder; whole files read. Failures come back as the system's
+// own message ("No space left on device"), for a message that names the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/platform/files.h"
+
+namespace lab {
+
+struct BatchFolder {
+  std::string path;
+  FileHandle handle = kNoFile;  // the open folder
+  FileHandle lock = kNoFile;    // what holds the lock, while it is held
+  std::uint64_t device = 0;     // with `inode`, the folder's identity under any path
+  std::uint64_t inode = 0;
+};
+
+// Opens an existing folder; returns "" or the system's message.
+std::string open_batch_folder(const std::string& path, BatchFolder& folder);
+// Gives back the lock and closes the folder.
+void close_batch_folder(BatchFolder& folder);
+
+enum class FolderLock { kLocked, kBusy, kUnsupported };
+// Takes the folder's exclusive lock without waiting: kBusy when another run holds it,
+// kUnsupported when the file system has no locks. The lock goes with the process.
+FolderLock lock_batch_folder(BatchFolder& folder);
+
+// The names of the regular files in the folder (no folders, no links) for which `wanted` holds.
+std::vector<std::string> regular_files_in(const BatchFolder& folder,
+                                          bool (*wanted)(std::string_view name));
+
+// True when `name` in the folder is a folder (a link to one is not).
+bool entry_is_folder(const BatchFolder& folder, const std::string& name);
+
+// Creates `name` in the folder for writing, failing when it exists (then `exists` is set),
+// with ordinary attributes (mode 0666 less the umask on POSIX). kNoFile and the system's
+// message in `error` on a failure.
+FileHandle create_new_file(const BatchFolder& folder, const std::string& name, bool& exists,
+                           std::string& error);
+
+// Writes all of `bytes`; returns "" or the system's message.
+std::string write_whole(FileHandle file, std::string_view bytes);
+// Closes a file written with write_whole; returns "" or the system's message.
+std::string close_written_file(FileHandle file);
+
+// True where one call flushes a whole file system (flush_file_system), far cheaper for
+// thousands of small files than a flush of each (flush_file); false where only the latter is.
+bool flushes_whole_file_system();
+// Flushes every file's data on the folder's file system; "" or the system's message.
+std::string flush_file_system(const BatchFolder& folder);
+// Flushes the data of `name` in the folder to the disk; "" or the system's message.
+std::string flush_file(const BatchFolder& folder, const std::string& name);
+// Flushes the folder's entries (the renames) to the disk, where the system can.
+void flush_folder_entries(const BatchFolder& folder);
+
+// Renames `from` onto `to` in the folder, replacing a file (or a link itself) under `to` at
+// once; returns "" or the system's message.
+std::string rename_replacing(const BatchFolder& folder, const std::string& from,
+                             const std::string& to);
+// Removes the file `name` from the folder, if it can.
+void remove_entry(const BatchFolder& folder, const std::string& name);
+
+// This process's number, for names that no other live run uses.
+unsigned long process_number();
+
+// The characters that separate the folders of a path: "/" (and "\" on Windows).
+bool is_path_separator(char c);
+
+// Reads the whole file into `bytes`; returns "" or the system's message.
+std::string read_whole_file(const std::string& path, std::string& bytes);
+
+// True when standard error is a terminal or a console (a user watches it).
+bool standard_error_is_terminal();
+
+}  // namespace lab

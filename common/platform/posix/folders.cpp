@@ -1,0 +1,188 @@
+#include "common/platform/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lab {
+namespace {
+
+std::string error_text(int error) { return std::strerror(error); }
+
+int fd_of(FileHandle handle) { return static_cast<int>(handle); }
+
+// Flushes a file's data and size to the disk (`data_only`), or a folder's entries. A file
+// system that cannot (EINVAL, ENOTSUP) has nothing to flush. Returns 0 or the errno.
+int flush_to_disk(int fd, bool data_only) {
+  int result;
+  do {
+    result = data_only ? ::fdatasync(fd) : ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return errno;
+}
+
+}  // namespace
+
+std::string open_batch_folder(const std::string& path, BatchFolder& folder) {
+  folder.path = path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return error_text(error);
+  }
+  folder.handle = fd;
+  folder.device = static_cast<std::uint64_t>(info.st_dev);
+  folder.inode = static_cast<std::uint64_t>(info.st_ino);
+  return "";
+}
+
+void close_batch_folder(BatchFolder& folder) {
+  if (folder.handle != kNoFile) ::close(fd_of(folder.handle));
+  folder.handle = kNoFile;
+  folder.lock = kNoFile;
+}
+
+// The lock (flock) is tied to the open folder; it goes when the folder is closed.
+FolderLock lock_batch_folder(BatchFolder& folder) {
+  int result;
+  do {
+    result = ::flock(fd_of(folder.handle), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno == EWOULDBLOCK ? FolderLock::kBusy : FolderLock::kUnsupported;
+  folder.lock = folder.handle;
+  return FolderLock::kLocked;
+}
+
+std::vector<std::string> regular_files_in(const BatchFolder& folder,
+                                          bool (*wanted)(std::string_view name)) {
+  std::vector<std::string> names;
+  const int listing_fd = ::dup(fd_of(folder.handle));
+  if (listing_fd < 0) return names;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (wanted(entry->d_name) &&
+        ::fstatat(fd_of(folder.handle), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  return names;
+}
+
+bool entry_is_folder(const BatchFolder& folder, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(fd_of(folder.handle), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+FileHandle create_new_file(const BatchFolder& folder, const std::string& name, bool& exists,
+                           std::string& error) {
+  int fd;
+  do {
+    fd = ::openat(fd_of(folder.handle), name.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  exists = fd < 0 && errno == EEXIST;
+  if (fd < 0) {
+    error = error_text(errno);
+    return kNoFile;
+  }
+  return fd;
+}
+
+std::string write_whole(FileHandle file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_of(file), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return error_text(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  return "";
+}
+
+std::string close_written_file(FileHandle file) {
+  return ::close(fd_of(file)) == 0 ? "" : error_text(errno);
+}
+
+bool flushes_whole_file_system() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string flush_file_system(const BatchFolder& folder) {
+#ifdef __linux__
+  if (::syncfs(fd_of(folder.handle)) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    return error_text(errno);
+  }
+#else
+  (void)folder;
+#endif
+  return "";
+}
+
+std::string flush_file(const BatchFolder& folder, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(fd_of(folder.handle), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  const int error = fd < 0 ? errno : flush_to_disk(fd, true);
+  if (fd >= 0) ::close(fd);
+  return error == 0 ? "" : error_text(error);
+}
+
+void flush_folder_entries(const BatchFolder& folder) { flush_to_disk(fd_of(folder.handle), false); }
+
+std::string rename_replacing(const BatchFolder& folder, const std::string& from,
+                             const std::string& to) {
+  const int fd = fd_of(folder.handle);
+  return ::renameat(fd, from.c_str(), fd, to.c_str()) == 0 ? "" : error_text(errno);
+}
+
+void remove_entry(const BatchFolder& folder, const std::string& name) {
+  ::unlinkat(fd_of(folder.handle), name.c_str(), 0);
+}
+
+unsigned long process_number() { return static_cast<unsigned long>(::getpid()); }
+
+bool is_path_separator(char c) { return c == '/'; }
+
+std::string read_whole_file(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error_text(errno);
+  char buffer[1 << 14];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return error_text(error);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return "";
+}
+
+bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace lab

@@ -1,0 +1,193 @@
+#include "common/platform/folders.h"
+
+#include "common/platform/windows/windows_support.h"
+
+namespace lab {
+namespace {
+
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// The system's message for a Windows error, without its line end.
+std::string error_text(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 && text != nullptr ? std::string(text, length)
+                                                      : "Windows error " + std::to_string(error);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+std::string last_error_text() { return error_text(GetLastError()); }
+
+std::string inside(const BatchFolder& folder, const std::string& name) {
+  if (folder.path.empty()) return name;
+  const char last = folder.path.back();
+  return last == '/' || last == '\\' ? folder.path + name : folder.path + "\\" + name;
+}
+
+// The lock: a hidden file that this run holds open with no sharing, and that goes with the
+// handle (FILE_FLAG_DELETE_ON_CLOSE), also when the run is killed.
+constexpr const char* kLockName = ".labgen.lock";
+
+}  // namespace
+
+std::string open_batch_folder(const std::string& path, BatchFolder& folder) {
+  folder.path = path;
+  const HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error_text();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const DWORD error = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+                            ? static_cast<DWORD>(ERROR_DIRECTORY)
+                            : GetLastError();
+    CloseHandle(handle);
+    return error_text(error);
+  }
+  folder.handle = reinterpret_cast<FileHandle>(handle);
+  folder.device = info.dwVolumeSerialNumber;
+  folder.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return "";
+}
+
+void close_batch_folder(BatchFolder& folder) {
+  if (folder.lock != kNoFile) CloseHandle(handle_of(folder.lock));
+  if (folder.handle != kNoFile) CloseHandle(handle_of(folder.handle));
+  folder.lock = kNoFile;
+  folder.handle = kNoFile;
+}
+
+FolderLock lock_batch_folder(BatchFolder& folder) {
+  const HANDLE lock = CreateFileA(inside(folder, kLockName).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kBusy
+                                                     : FolderLock::kUnsupported;
+  }
+  folder.lock = reinterpret_cast<FileHandle>(lock);
+  return FolderLock::kLocked;
+}
+
+std::vector<std::string> regular_files_in(const BatchFolder& folder,
+                                          bool (*wanted)(std::string_view name)) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  const HANDLE search = FindFirstFileA(inside(folder, "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const DWORD attributes = entry.dwFileAttributes;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        wanted(entry.cFileName)) {
+      names.emplace_back(entry.cFileName);
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+bool entry_is_folder(const BatchFolder& folder, const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(inside(folder, name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+FileHandle create_new_file(const BatchFolder& folder, const std::string& name, bool& exists,
+                           std::string& error) {
+  const HANDLE file = CreateFileA(inside(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD failure = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  exists = failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = error_text(failure);
+    return kNoFile;
+  }
+  return reinterpret_cast<FileHandle>(file);
+}
+
+std::string write_whole(FileHandle file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(handle_of(file), bytes.data(), chunk, &written, nullptr)) {
+      return last_error_text();
+    }
+    if (written == 0) return error_text(ERROR_DISK_FULL);
+    bytes.remove_prefix(written);
+  }
+  return "";
+}
+
+std::string close_written_file(FileHandle file) {
+  return CloseHandle(handle_of(file)) ? "" : last_error_text();
+}
+
+bool flushes_whole_file_system() { return false; }
+
+std::string flush_file_system(const BatchFolder&) { return ""; }
+
+std::string flush_file(const BatchFolder& folder, const std::string& name) {
+  // FlushFileBuffers needs a handle that may write.
+  const HANDLE file = CreateFileA(inside(folder, name).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error_text();
+  const bool flushed = FlushFileBuffers(file) != 0;
+  const std::string error = flushed ? "" : last_error_text();
+  CloseHandle(file);
+  return error;
+}
+
+// A folder's entries cannot be flushed on their own; MOVEFILE_WRITE_THROUGH made each rename
+// reach the disk before it returned.
+void flush_folder_entries(const BatchFolder&) {}
+
+std::string rename_replacing(const BatchFolder& folder, const std::string& from,
+                             const std::string& to) {
+  return MoveFileExA(inside(folder, from).c_str(), inside(folder, to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? ""
+             : last_error_text();
+}
+
+void remove_entry(const BatchFolder& folder, const std::string& name) {
+  DeleteFileA(inside(folder, name).c_str());
+}
+
+unsigned long process_number() { return GetCurrentProcessId(); }
+
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+std::string read_whole_file(const std::string& path, std::string& bytes) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error_text();
+  char buffer[1 << 14];
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      const std::string error = last_error_text();
+      CloseHandle(file);
+      return error;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  CloseHandle(file);
+  return "";
+}
+
+bool standard_error_is_terminal() {
+  DWORD mode;
+  return GetConsoleMode(standard_stream(2), &mode) != 0;
+}
+
+}  // namespace lab

@@ -1,0 +1,27 @@
+# labgen.exe under wine (included from labgen/CMakeLists.txt in the Windows build, after
+# tests/windows_e2e.cmake): its class files against the Windows programs' own, byte for byte
+# (tests/labgen_e2e.sh, the programs' year set by faketime), and a class with its key in both
+# forms against the Linux build's stored key (tests/wine_cases.py).
+if(NOT COMMAND lab_wine_launcher)
+  return()
+endif()
+lab_wine_launcher(labgen)
+set(LABGEN_E2E ${PROJECT_SOURCE_DIR}/tests/labgen_e2e.sh)
+function(wine_labgen_compare name program lab year)
+  add_test(NAME wine.labgen.${name}
+    COMMAND ${LABGEN_E2E} compare ${LAB_WINE_LAUNCHERS}/labgen ${LAB_WINE_LAUNCHERS}/${program}
+            ${lab} ${year} ${ARGN})
+  set_tests_properties(wine.labgen.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+endfunction()
+wine_labgen_compare(lab1_2026 lab1gen lab1 2026 0 1 7 42)
+wine_labgen_compare(lab5_1999 lab5gen lab5 1999 0 5 250)
+wine_labgen_compare(lab67_2026 lab67gen lab67 2026 0 1 5 63509)
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME wine.labgen.class_and_key
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/wine_cases.py
+      --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
+      --exe $<TARGET_FILE:labgen> --golden-dir ${PROJECT_SOURCE_DIR}/tests/golden labgen-class)
+  set_tests_properties(wine.labgen.class_and_key PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+endif()
