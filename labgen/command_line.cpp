@@ -47,17 +47,6 @@ const std::string_view kVersionText =
 
 namespace {
 
-std::optional<std::uint16_t> parse_number(std::string_view text, unsigned highest) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value < 1 || value > highest) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
 std::optional<std::uint16_t> parse_year(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   unsigned value = 0;
@@ -132,8 +121,8 @@ std::string parse_options(std::span<const std::string_view> args, Options& optio
     } else if (name == "--count") {
       std::string_view text;
       if (auto error = value(text); !error.empty()) return error;
-      options.count = parse_number(text, 65535);
-      if (!options.count) {
+      options.count = parse_variant(text);
+      if (!options.count || *options.count == 0) {
         return "invalid count '" + std::string(text) + "': use a number from 1 to 65535";
       }
     } else if (name == "--unlike") {

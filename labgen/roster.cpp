@@ -3,6 +3,7 @@
 #include <map>
 
 #include "labgen/csv_text.h"
+#include "labgen/variant_list.h"
 
 namespace labgen {
 namespace {
@@ -57,17 +58,6 @@ bool valid_utf8(std::string_view text) {
     i += length;
   }
   return true;
-}
-
-std::optional<std::uint16_t> variant_of(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace
@@ -138,7 +128,7 @@ Roster parse_roster(std::string_view bytes) {
       return roster;
     }
     if (const std::string_view text = field(variant_column); !text.empty()) {
-      entry.variant = variant_of(text);
+      entry.variant = parse_variant(text);
       if (!entry.variant) {
         roster.error = at + "'" + std::string(text) + "' is not a variant number from 0 to 65535";
         return roster;

@@ -6,6 +6,10 @@
 namespace labgen {
 namespace {
 
+std::string quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
+
+}  // namespace
+
 std::optional<std::uint16_t> parse_variant(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
@@ -16,10 +20,6 @@ std::optional<std::uint16_t> parse_variant(std::string_view text) {
   if (value > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }
-
-std::string quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
-
-}  // namespace
 
 VariantListStatus add_variant_list(std::string_view text, VariantSet& variants) {
   if (text.empty()) return {false, "an empty variant list"};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct VariantListStatus {
   bool ok = false;
   std::string error;  // for the user, when not ok: "'9-2' is a descending range"
 };
+
+// One variant number: decimal digits only, 0 to 65535: "007" -> 7; "+7", "65536" -> nullopt.
+std::optional<std::uint16_t> parse_variant(std::string_view text);
 
 // Adds the variants of `text` to `variants` (kept ascending and unique).
 VariantListStatus add_variant_list(std::string_view text, VariantSet& variants);
