@@ -300,7 +300,9 @@ int generate(const GenerateRequest& request, std::ostream& err) {
       generate_class(lab, year, to_run, [&](const VariantOutcome& outcome) {
         const std::uint16_t v = outcome.variant;
         const auto by_name = named.find(v);
-        const bool in_pool = count_mode ? v >= 1 && !pool_full() : in_list[v] && !pool_full();
+        // A variant given to a student by name is not also handed out from the pool.
+        const bool in_pool =
+            (count_mode ? v >= 1 && by_name == named.end() : in_list[v]) && !pool_full();
         if (outcome.failure) {
           if (by_name != named.end() || (!count_mode && in_list[v])) {
             if (failed.empty() || failed.back().number != outcome.failure->number ||

@@ -189,6 +189,14 @@ def group_roster(work):
     for r in rows:
         check(r["sha256"] == sha(work / "out" / r["student"] / r["file"]), f"roster: {r['file']}")
 
+    # --count hands out the lowest variants, leaving out those given by name.
+    (work / "named.csv").write_text("student,variant\nA,\nB,2\nC,\n")
+    status, _, err = run(["lab1", "--year", "2026", "-o", "named", "--roster", "named.csv",
+                          "--count", "2"], work)
+    check(status == 0 and tree(work / "named") == ["A", "A/Lab_1_01.txt", "B", "B/Lab_1_02.txt",
+                                                   "C", "C/Lab_1_03.txt"],
+          f"roster with --count: {status}: {tree(work / 'named')} {err}")
+
     # Hostile or broken rosters: refused with the row, and nothing is made or written.
     long_name = "я" * 51  # 102 bytes
     for text, row, message in (
