@@ -71,7 +71,8 @@ VariantSet all_from(unsigned low, unsigned high) {
 }  // namespace
 
 std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16_t first,
-                                             std::uint16_t last, const SearchProgress& progress) {
+                                             std::uint16_t last, const SearchProgress& progress,
+                                             std::uint16_t highest) {
   const Shape shape = shape_of(bytes);
   std::vector<Lab> labs;
   for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
@@ -80,7 +81,9 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
   const unsigned years = unsigned{last} - first + 1;
   // The work in variants: a pass per year for lab1 and lab5, one pass over the sums for lab67.
   double total = 0;
-  for (const Lab lab : labs) total += lab == Lab::kLab67 ? 65536.0 - first : 65536.0 * years;
+  const double per_year = highest + 1.0;
+  const double lab67_sums = std::min<double>(per_year, 65536.0 - first);
+  for (const Lab lab : labs) total += lab == Lab::kLab67 ? lab67_sums : per_year * years;
   double done = 0;
   double told = 0;
   const auto step = [&](const std::string& what, std::uint16_t variant) {
@@ -98,7 +101,8 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
     if (lab == Lab::kLab67) {
       // Variant v >= 1 of year y discards y + v draws: the pass of year `first` meets every
       // sum from first + 1 up, and each sum is every (y, sum - y) of the range.
-      generate_class(lab, first, all_from(0, 65535u - first), [&](const VariantOutcome& o) {
+      generate_class(lab, first, all_from(0, std::min(65535u - first, unsigned{highest})),
+                     [&](const VariantOutcome& o) {
         step(program, o.variant);
         if (o.failure || o.text != bytes) return;
         if (o.variant == 0) {
@@ -110,7 +114,7 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
           matches.push_back({lab, static_cast<std::uint16_t>(sum - y), static_cast<std::uint16_t>(y)});
         }
       });
-      done += 65536.0 - first;
+      done += lab67_sums;
       continue;
     }
     // Variant 0 is year-free.
@@ -127,7 +131,7 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
       const std::string what = program + " " + std::to_string(y);
       std::uint32_t state = lab::RandomSource::advance(before_discards, y);
       unsigned v = 1;
-      while (v <= 65535) {
+      while (v <= highest) {
         const auto known = calls.find(state);
         if (known != calls.end()) {
           if (known->second.failed) break;  // a failure ends the run of every later variant
@@ -140,7 +144,7 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
           continue;
         }
         try {
-          generate_calls(lab, state, 65536 - v, [&](const VariantOutcome& o) {
+          generate_calls(lab, state, highest + 1u - v, [&](const VariantOutcome& o) {
             step(what, static_cast<std::uint16_t>(v - 1 + o.variant));
             calls[o.stream_start] = {o.stream_end, !o.failure && o.text == bytes,
                                      o.failure.has_value()};
@@ -149,7 +153,7 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
         } catch (const InStep&) {
         }
       }
-      done += 65536.0;
+      done += per_year;
     }
   }
   std::sort(matches.begin(), matches.end(), [](const YearMatch& a, const YearMatch& b) {

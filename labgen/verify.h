@@ -39,11 +39,12 @@ struct YearMatch {
 // 2019"); called on a thread of the search.
 using SearchProgress = std::function<void(double done, const std::string& what)>;
 
-// Every lab, variant and year from `first` to `last` whose run writes exactly `bytes`, by lab,
-// then variant, then year.
+// Every lab, variant up to `highest` and year from `first` to `last` whose run writes exactly
+// `bytes`, by lab, then variant, then year.
 std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16_t first,
                                              std::uint16_t last,
-                                             const SearchProgress& progress = {});
+                                             const SearchProgress& progress = {},
+                                             std::uint16_t highest = 65535);
 
 // What verify says about `file`: the lines for standard output, whether anything writes it,
 // and a hint for standard error when nothing does and another range of years may help.

@@ -6,9 +6,15 @@ if(NOT Python3_Interpreter_FOUND)
   message(WARNING "No Python 3 interpreter: labgen's class cases are not run")
   return()
 endif()
+# Under the sanitizers a pass of lab1gen's calls takes minutes: verify's case of a 30 x 3 file
+# runs in the other builds only.
+set(LABGEN_CLASS_QUICK)
+if(LAB_SANITIZE)
+  set(LABGEN_CLASS_QUICK --quick)
+endif()
 foreach(group IN ITEMS folders key unlike roster verify)
   add_test(NAME labgen.class.${group}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_class_cases.py
-      $<TARGET_FILE:labgen> ${group})
+      ${LABGEN_CLASS_QUICK} $<TARGET_FILE:labgen> ${group})
   set_tests_properties(labgen.class.${group} PROPERTIES TIMEOUT 900)
 endforeach()

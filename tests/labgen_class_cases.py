@@ -2,9 +2,11 @@
 """labgen as a teacher runs it, as a process: folders, the key in a plain CSV reader, files
 unlike an earlier class, a roster, and verify across years.
 
-    labgen_class_cases.py LABGEN GROUP...
+    labgen_class_cases.py [--quick] LABGEN GROUP...
 
-GROUP is one of folders, key, unlike, roster, verify. Exit status 0 when every case passed.
+GROUP is one of folders, key, unlike, roster, verify. --quick leaves out the search of a file
+of 30 rows of 3 fields (a pass of lab1gen's calls), for slow builds. Exit status 0 when every
+case passed.
 """
 
 import csv
@@ -21,6 +23,7 @@ import time
 from pathlib import Path
 
 LABGEN = None
+QUICK = False  # --quick: no search of 30 x 3 files, which costs a pass of lab1gen's calls
 FAILURES = []
 CHECKS = [0]
 
@@ -255,41 +258,42 @@ def run_on_terminal(args, cwd):
 
 
 def group_verify(work):
-    # lab67 positions by year + variant: variant 7 of 2025 is variant 6 of 2026.
-    path = file_of(work, "lab67", 2025, 7)
-    status, out, err = run(["verify", "--year", "2025-2026", str(path)], work)
-    check(status == 0 and f"{path}: lab67gen variant 7 in 2025, as Lab_6-707.txt\n" in out and
-          f"{path}: lab67gen variant 6 in 2026, as Lab_6-706.txt\n" in out and
-          "by year + variant" in out and "add up to 2032" in out,
-          f"verify lab67: {status}: {out} {err}")
-    # lab5: one line for a variant with every year that writes it.
-    path = file_of(work, "lab5", 2024, 65535)
-    status, out, err = run(["verify", "--year", "2023-2025", str(path)], work)
-    check(status == 0 and out == f"{path}: lab5gen variant 65535 in 2023 to 2025, as Lab_5_65.txt\n",
-          f"verify lab5 years: {status}: {out} {err}")
-    # Nothing in the range: a hint at --year; the same file is found with a range that holds it.
+    # lab67 positions by year + variant: variant 7 of 2025 is variant 6 of 2026. (A file of 30
+    # rows of 3 fields is searched among lab1gen's variants as well, a pass of its calls; a
+    # sanitized build takes minutes for it and leaves this case to the other builds.)
+    if not QUICK:
+        path = file_of(work, "lab67", 2025, 7)
+        status, out, err = run(["verify", "--year", "2025-2026", str(path)], work)
+        check(status == 0 and f"{path}: lab67gen variant 7 in 2025, as Lab_6-707.txt\n" in out
+              and f"{path}: lab67gen variant 6 in 2026, as Lab_6-706.txt\n" in out and
+              "by year + variant" in out and "add up to 2032" in out,
+              f"verify lab67: {status}: {out} {err}")
+    # Nothing in the range: a hint at --year, and no progress on a pipe.
     path = file_of(work, "lab5", 1990, 3)
     status, out, err = run(["verify", "--year", "2025-2026", str(path)], work)
     check(status == 1 and "written by no variant of lab1gen, lab5gen or lab67gen in 2025 to 2026"
           in out and "--year" in err, f"verify, no match: {status}: {out} {err}")
     check("searching" not in err, f"progress on a pipe: {err}")
-    status, out, err = run(["verify", "--year", "1990", str(path)], work)
-    check(status == 0 and out == f"{path}: lab5gen variant 3 in 1990, as Lab_5_03.txt\n",
-          f"verify 1990: {out} {err}")
-    # A search of more than a second shows its progress on a terminal.
+    # A range that holds the year: one line for the variant with every year that writes it;
+    # the search takes more than a second and shows its progress on a terminal.
     status, seen = run_on_terminal(["verify", "--year", "1800-2026", str(path)], work)
     lines = seen.split("\r")
     check(status == 0 and "labgen: searching lab5gen 1" in seen and "%" in seen and
-          "lab5gen variant 3 in 1989 to 1991" in seen and len(lines) == len(set(lines)),
-          f"progress on a terminal: {status}: {seen[:300]!r} ... {seen[-300:]!r}")
+          len(lines) == len(set(lines)) and
+          f"{path}: lab5gen variant 3 in 1989 to 1991, as Lab_5_03.txt\r\n" in seen,
+          f"verify on a terminal: {status}: {seen[:300]!r} ... {seen[-300:]!r}")
 
 
 def main():
-    global LABGEN
-    LABGEN = os.path.realpath(sys.argv[1])
+    global LABGEN, QUICK
+    args = sys.argv[1:]
+    if args and args[0] == "--quick":
+        QUICK = True
+        args = args[1:]
+    LABGEN = os.path.realpath(args[0])
     groups = {"folders": group_folders, "key": group_key, "unlike": group_unlike,
               "roster": group_roster, "verify": group_verify}
-    for name in sys.argv[2:]:
+    for name in args[1:]:
         with tempfile.TemporaryDirectory() as work:
             groups[name](Path(work))
     print(f"{CHECKS[0]} checks, {len(FAILURES)} failed")

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/fpu.h"
@@ -267,23 +268,44 @@ TEST(Verify, FindsTheWriters) {
 
 // Across years, each call is made once by the state it starts from; what it finds must be
 // what a search of every year on its own finds. lab5's variant 300 of 2000 is also a file of
-// later variants in other years, as the streams fall in step.
+// other years, as the streams fall in step; lab67's variant 7 of 2025 is variant 6 of 2026.
 TEST(Verify, YearsInStepFindWhatEachYearFinds) {
   lab::settle_floating_point();
-  std::string text;
-  labgen::generate_class(labgen::Lab::kLab5, 2000, {300}, [&](const auto& o) { text = o.text; });
-  std::vector<labgen::YearMatch> each_year;
-  for (std::uint16_t year = 1999; year <= 2001; ++year) {
-    for (const labgen::WriterMatch& m : labgen::find_writers(text, year)) {
-      each_year.push_back({m.lab, m.variant, year});
+  const auto text_of = [](labgen::Lab lab, std::uint16_t year, std::uint16_t variant) {
+    std::string text;
+    labgen::generate_class(lab, year, {variant}, [&](const auto& o) { text = o.text; });
+    return text;
+  };
+  const struct {
+    labgen::Lab lab;
+    std::uint16_t year, variant, first, last;
+    std::size_t at_least;
+  } kCases[] = {
+      {labgen::Lab::kLab5, 2000, 300, 1999, 2002, 2},
+      {labgen::Lab::kLab1, 2026, 200, 2024, 2026, 2},
+      {labgen::Lab::kLab67, 2025, 7, 2023, 2026, 4},
+  };
+  constexpr std::uint16_t kHighest = 400;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(lab_info(c.lab).program);
+    const std::string text = text_of(c.lab, c.year, c.variant);
+    std::vector<labgen::YearMatch> each_year;
+    for (std::uint16_t year = c.first; year <= c.last; ++year) {
+      for (const labgen::WriterMatch& m : labgen::find_writers(text, year, kHighest)) {
+        if (m.variant > 0 || year == c.first) each_year.push_back({m.lab, m.variant, year});
+      }
     }
+    std::sort(each_year.begin(), each_year.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.lab, a.variant, a.year) < std::tie(b.lab, b.variant, b.year);
+    });
+    std::vector<double> seen;
+    const auto together = labgen::find_writers_in_years(
+        text, c.first, c.last, [&](double done, const std::string&) { seen.push_back(done); },
+        kHighest);
+    EXPECT_EQ(together, each_year);
+    EXPECT_GE(together.size(), c.at_least);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress only goes forward";
+    EXPECT_EQ(seen.back(), 1.0);
   }
-  std::vector<double> seen;
-  const auto together = labgen::find_writers_in_years(
-      text, 1999, 2001, [&](double done, const std::string&) { seen.push_back(done); });
-  EXPECT_EQ(together, each_year);
-  EXPECT_GE(together.size(), 2u);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress only goes forward";
-  EXPECT_EQ(seen.back(), 1.0);
 }
