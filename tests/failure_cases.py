@@ -609,10 +609,11 @@ def file_size_limit(args):
     last_block = (size - 1) // 128 * 128
     limits = sorted({0, 1, 127, 128, 129, 300, last_block, last_block + 1, size - 1, size})
 
-    def no_xfsz(limit):
+    def limited(limit):
         def preexec():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+            # SIGXFSZ at its default action, as a shell leaves it (Python ignores it for
+            # itself): a program that does not ignore it would die by it at the limit.
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         return preexec
 
@@ -621,7 +622,8 @@ def file_size_limit(args):
             name = case.file_name(0)
             with open(os.path.join(case.dir, name), "wb") as f:
                 f.write(b"Z" * (2 * size))
-            status, out, _ = case.run(b"0\n", preexec_fn=no_xfsz(limit), restore_signals=False)
+            status, out, _ = case.run(b"0\n", preexec_fn=limited(limit))
+            check(status >= 0, f"ended by signal {-status}")
             if limit < size:
                 case.expect_report(status, out, 101)
             else:

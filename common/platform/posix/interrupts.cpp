@@ -24,6 +24,11 @@ void on_interrupt(int) {
   _exit(255);
 }
 
+// A write past the file-size limit then fails with EFBIG, which the run reports (101 in the
+// programs, with the bytes that the limit allowed; labgen cleans up after it), instead of
+// ending the process by SIGXFSZ, whatever the parent left the signal at.
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace
 
 void install_interrupt_handler() {
@@ -32,6 +37,7 @@ void install_interrupt_handler() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  ignore_file_size_signal();
 }
 
 void note_interrupts() {
@@ -39,6 +45,7 @@ void note_interrupts() {
   action.sa_handler = on_noted_signal;
   sigemptyset(&action.sa_mask);
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  ignore_file_size_signal();
 }
 
 bool interrupt_noted() { return g_noted_signal != 0; }
