@@ -15,6 +15,7 @@
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"
 #include "labgen/command_line.h"
+#include "labgen/data_file.h"
 #include "labgen/folders.h"
 #include "labgen/output_batch.h"
 #include "labgen/roster.h"
@@ -352,6 +353,7 @@ int generate(const GenerateRequest& request, std::ostream& err) {
       key_file->append(key_writer.end(context));
       if (conventions_file != nullptr) {
         conventions_file->append(key_writer.conventions_text(key_path.name, context));
+        conventions_file->finish();  // before the key, which is finished and renamed last
       }
     }
     batch.commit();
@@ -379,12 +381,6 @@ int generate(const GenerateRequest& request, std::ostream& err) {
 }
 
 int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
-  std::string bytes;
-  if (const std::string error = read_file(request.file, bytes); !error.empty()) {
-    err << "labgen: cannot read '" << request.file << "': " << error << "\n";
-    return kExitFailure;
-  }
-  lab::settle_floating_point();
   YearRange years;
   if (request.years) {
     years = *request.years;
@@ -392,6 +388,22 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     years.last = lab::current_year();
     years.first = years.last > 10 ? static_cast<std::uint16_t>(years.last - 10) : 1;
   }
+  const DataFileRead read = read_data_file(request.file);
+  switch (read.outcome) {
+    case DataFileRead::Outcome::kWhole:
+      break;
+    case DataFileRead::Outcome::kTooLong:  // no program's table, nothing to search
+      out << verify_report(request.file, "", {}, years.first, years.last).text;
+      return kExitFailure;
+    case DataFileRead::Outcome::kFailed:
+      err << "labgen: cannot read '" << request.file << "': " << read.error << "\n";
+      return kExitFailure;
+    case DataFileRead::Outcome::kInterrupted:
+      err << "labgen: interrupted\n";
+      return kExitInterrupted;
+  }
+  const std::string& bytes = read.bytes;
+  lab::settle_floating_point();
   // Progress on a terminal once the search has taken a second: "\r" goes back to the line's
   // start, and spaces wipe what a longer line left.
   const bool terminal = lab::standard_error_is_terminal();
@@ -454,6 +466,16 @@ int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::o
       return verify(command.verify, out, err);
   }
   return kExitFailure;
+}
+
+int finish_standard_output(std::string_view text, int status, std::ostream& err) {
+  if (text.empty()) return status;
+  const lab::FileHandle output = lab::standard_handle(1);
+  std::string error = lab::write_whole(output, text);
+  if (error.empty()) error = lab::close_written_file(output);
+  if (error.empty()) return status;
+  err << "labgen: cannot write to standard output: " << error << "\n";
+  return status == kExitSuccess ? kExitFailure : status;
 }
 
 }  // namespace labgen

@@ -104,7 +104,7 @@ cli() {
   rm -f "$out"/*
 
   # A write cut short by the file size limit leaves nothing: no file, no temporary file.
-  expect "size limit" 1 bash -c 'trap "" XFSZ; ulimit -f 1; exec "$0" lab5 --year 2026 -o "$1" --key "$1/k.json" 1-3' "$labgen" "$out"
+  expect "size limit" 1 bash -c 'ulimit -f 1; exec "$0" lab5 --year 2026 -o "$1" --key "$1/k.json" 1-3' "$labgen" "$out"
   grep_log "size limit" err.log "^labgen: cannot write '.*': File too large"
   empty_folder "size limit" "$out"
 

@@ -30,3 +30,16 @@ labgen_compare(lab67_1990 lab67gen lab67 1990 7 63000)
 labgen_compare(lab67_full_names_2026 lab67gen lab67 2026 --full-names 10 100)
 add_test(NAME labgen.e2e.command_line
   COMMAND ${LABGEN_E2E} cli $<TARGET_FILE:labgen> $<TARGET_FILE:lab67gen> $<TARGET_FILE:lab5gen>)
+
+# labgen against file-size limits, signals, rival and killed batches, endless input and a
+# standard output that takes nothing, as a process (tests/labgen_failures.py).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  foreach(group IN ITEMS file-size-limit concurrent-batches killed-batch verify-unbounded
+                         verify-interrupted standard-output)
+    add_test(NAME labgen.failure.${group}
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_failures.py
+        --labgen $<TARGET_FILE:labgen> ${group})
+    set_tests_properties(labgen.failure.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
+endif()

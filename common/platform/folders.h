@@ -75,6 +75,13 @@ bool is_path_separator(char c);
 // Reads the whole file into `bytes`; returns "" or the system's message.
 std::string read_whole_file(const std::string& path, std::string& bytes);
 
+// Reads the first `limit` bytes of a file, a pipe or a device into `bytes` (all of it when it
+// is shorter), in memory of that size whatever comes after. A wait in the open (a named pipe
+// with no writer) or in a read ends with kInterrupted once interrupt_noted() says so.
+enum class ReadEnd { kRead, kFailed, kInterrupted };
+ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string& bytes,
+                        std::string& error);
+
 // True when standard error is a terminal or a console (a user watches it).
 bool standard_error_is_terminal();
 

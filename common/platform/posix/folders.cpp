@@ -1,5 +1,7 @@
 #include "common/platform/folders.h"
 
+#include "common/platform/interrupts.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -181,6 +183,37 @@ std::string read_whole_file(const std::string& path, std::string& bytes) {
   }
   ::close(fd);
   return "";
+}
+
+ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string& bytes,
+                        std::string& error) {
+  bytes.assign(limit, '\0');
+  std::size_t got = 0;
+  // A noted signal interrupts a waiting open or read (EINTR: the handler has no SA_RESTART).
+  const auto failed = [&](int number) {
+    bytes.clear();
+    error = error_text(number);
+    return number == EINTR ? ReadEnd::kInterrupted : ReadEnd::kFailed;
+  };
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !interrupt_noted());
+  if (fd < 0) return failed(errno);
+  while (got < limit) {
+    const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
+    if (n == 0) break;
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (errno != EINTR || interrupt_noted()) {
+      const int number = errno;
+      ::close(fd);
+      return failed(number);
+    }
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return ReadEnd::kRead;
 }
 
 bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -1,5 +1,7 @@
 #include "common/platform/folders.h"
 
+#include <algorithm>
+
 #include "common/platform/windows/windows_support.h"
 
 namespace lab {
@@ -183,6 +185,36 @@ std::string read_whole_file(const std::string& path, std::string& bytes) {
   }
   CloseHandle(file);
   return "";
+}
+
+ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string& bytes,
+                        std::string& error) {
+  bytes.assign(limit, '\0');
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = last_error_text();
+    bytes.clear();
+    return ReadEnd::kFailed;
+  }
+  std::size_t got = 0;
+  while (got < limit) {
+    DWORD n = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(limit - got, 1 << 16));
+    if (!ReadFile(file, bytes.data() + got, asked, &n, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE) break;  // a pipe whose writer has gone: its end
+      error = error_text(code);
+      CloseHandle(file);
+      bytes.clear();
+      return ReadEnd::kFailed;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  CloseHandle(file);
+  bytes.resize(got);
+  return ReadEnd::kRead;
 }
 
 bool standard_error_is_terminal() {

@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""Runs labgen as a real process against limits, signals, rival runs and hostile files.
+
+    labgen_failures.py --labgen PATH GROUP
+
+Each GROUP is a table of cases; each case runs in a fresh folder and checks labgen's exit
+status, its messages and what it left on disk. Exit status: 0 all cases passed, 1 a case
+failed, 77 the group cannot run here (the reason is printed).
+"""
+
+import argparse
+import csv
+import hashlib
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from failure_cases import DEADLINE, SKIP, CaseFailed, GroupSkipped, Process, check  # noqa: E402
+
+MIB = 1 << 20
+YEAR = "2026"
+OLD_YEAR = "2000"  # lab1 of 2000 differs from lab1 of 2026 in every file
+
+
+class Case:
+    """One case in a fresh folder `self.dir`."""
+
+    def __init__(self, args):
+        self.labgen = args.labgen
+        self.dir = tempfile.mkdtemp(prefix="labgen_failure.")
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def folder(self, name):
+        os.makedirs(self.path(name), exist_ok=True)
+        return self.path(name)
+
+    def start(self, args, preexec_fn=None):
+        """labgen with `args` started, its standard input empty."""
+        proc = Process([self.labgen, *args], self.dir, preexec_fn=preexec_fn)
+        proc.proc.stdin.close()
+        return proc
+
+    def run(self, args, preexec_fn=None):
+        """(exit status, standard output, standard error) of a whole run."""
+        proc = self.start(args, preexec_fn)
+        status = proc.finish()
+        return status, proc.out.decode(), proc.err.decode()
+
+
+def contents(folder):
+    """Every name in `folder` with its bytes."""
+    found = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+TEMPORARY = re.compile(r"\.labgen-[0-9]+-[0-9]+\.tmp")
+
+
+def temporaries(folder):
+    """labgen's temporary files in `folder`."""
+    return [n for n in os.listdir(folder) if TEMPORARY.fullmatch(n)]
+
+
+def expect_status(status, wanted, err):
+    check(status == wanted, f"exit status {status}, expected {wanted}"
+          + (f" (ended by signal {-status})" if status < 0 else "") + f"; standard error {err!r}")
+
+
+def key_mismatches(folder, key):
+    """The files that the CSV key names whose bytes do not have the key's SHA-256."""
+    with open(key, newline="") as f:
+        rows = list(csv.DictReader(line for line in f if not line.startswith("#")))
+    check(rows, f"the key {key} holds no record")
+    wrong = []
+    for row in rows:
+        try:
+            with open(os.path.join(folder, row["file"]), "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+        except FileNotFoundError:
+            digest = None
+        if digest != row["sha256"]:
+            wrong.append(row["file"])
+    return wrong
+
+
+def wait_for_temporaries(proc, folder):
+    """Waits until labgen has temporary files in `folder` (it holds the folder's lock then)."""
+    deadline = time.monotonic() + DEADLINE
+    while not temporaries(folder):
+        check(proc.proc.poll() is None, "labgen ended before it wrote anything")
+        check(time.monotonic() < deadline, "labgen wrote no temporary file")
+        time.sleep(0.005)
+
+
+def default_xfsz_and_limit(limit):
+    def preexec():
+        # SIGXFSZ at its default action, as a shell leaves it (Python ignores it for itself):
+        # labgen must not die by it at the limit.
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return preexec
+
+
+# -- groups ------------------------------------------------------------------------------------
+
+def file_size_limit(args):
+    """A file-size limit cuts a write short: 1, "File too large", the folder as it was."""
+    for limit in [0, 128, 1000]:
+        def run(case, limit=limit):
+            out = case.folder("out")
+            with open(os.path.join(out, "Lab_5_02.txt"), "wb") as f:
+                f.write(b"an old file\r\n")
+            before = contents(out)
+            status, _, err = case.run(["lab5", "--year", YEAR, "-o", out, "--key",
+                                       os.path.join(out, "k.json"), "1-3"],
+                                      preexec_fn=default_xfsz_and_limit(limit))
+            expect_status(status, 1, err)
+            check("File too large" in err, f"standard error {err!r}")
+            check(contents(out) == before, f"the folder holds {sorted(os.listdir(out))}")
+        yield f"limit {limit} bytes: 1, the old file kept, no temporary file", run
+
+
+def batch(folder, key=None, first=1, last=6000, year=YEAR):
+    """A lab1 batch that runs for a good second, its files of full names (none shared)."""
+    args = ["lab1", "--year", year, "--full-names", "-o", folder]
+    if key:
+        args += ["--key", key]
+    return args + [f"{first}-{last}"]
+
+
+def concurrent_batches(args):
+    """A second batch into a folder that a running batch holds: refused at once, nothing changed.
+
+    In the last case two identical batches start together, three times: whatever order they
+    take, the key afterwards matches every file.
+    """
+    rows = [
+        ("into the same folder with the same key", "out", "out/key.csv"),
+        ("into another folder, its key beside the running batch's", "other", "out/key2.csv"),
+        ("into the same folder by another path, without a key", "other/../out", None),
+    ]
+    for what, folder, key in rows:
+        def run(case, folder=folder, key=key):
+            out = case.folder("out")
+            case.folder("other")
+            first = case.start(batch(out, os.path.join(out, "key.csv")))
+            wait_for_temporaries(first, out)
+            other_before = contents(case.path("other"))
+            status, _, err = case.run(batch(case.path(folder), key and case.path(key),
+                                            1, 50))
+            expect_status(status, 1, err)
+            check("another labgen run is writing into the folder" in err, f"message {err!r}")
+            check(contents(case.path("other")) == other_before, "the refused run wrote")
+            status = first.finish()
+            expect_status(status, 0, first.err.decode())
+            check(not temporaries(out), "temporary files left")
+            wrong = key_mismatches(out, os.path.join(out, "key.csv"))
+            check(not wrong, f"{len(wrong)} files do not match the key, such as {wrong[:3]}")
+            check(len(os.listdir(out)) == 6002, f"{len(os.listdir(out))} names in the folder")
+        yield f"{what}: refused, the first batch whole", run
+
+    def together(case):
+        out = case.folder("out")
+        key = os.path.join(out, "key.csv")
+        for attempt in range(3):
+            runs = [case.start(batch(out, key, 1, 3000)) for _ in range(2)]
+            statuses = [r.finish() for r in runs]
+            errs = [r.err.decode() for r in runs]
+            check(0 in statuses, f"attempt {attempt}: no run succeeded: {statuses} {errs}")
+            for status, err in zip(statuses, errs):
+                check(status == 0 or (status == 1 and "another labgen run" in err),
+                      f"attempt {attempt}: exit status {status}: {err!r}")
+            wrong = key_mismatches(out, key)
+            check(not wrong, f"attempt {attempt}: {len(wrong)} files do not match the key")
+            check(not temporaries(out), f"attempt {attempt}: temporary files left")
+    yield "two batches started together, three times: the key matches every file", together
+
+
+def killed_batch(args):
+    """SIGKILL in mid-batch, then a second run into the folder.
+
+    The folder holds an older class (files and key of 2000). Whenever the kill lands, each file
+    is the old one or the new one, whole, and a new key is there only beside all the new files;
+    the temporary files that the kill left are gone after the next run, which removes nothing
+    else.
+    """
+    def references(case):
+        refs = {}
+        for year in [OLD_YEAR, YEAR]:
+            folder = case.folder(f"ref{year}")
+            status, _, err = case.run(batch(folder, os.path.join(folder, "key.csv"), year=year))
+            expect_status(status, 0, err)
+            refs[year] = contents(folder)
+        return refs
+
+    def kill_while_generating(proc, out):
+        wait_for_temporaries(proc, out)
+
+    def kill_at_the_renames(proc, out):
+        # The files are renamed in the order of their variants: kill when the first one is.
+        first = os.path.join(out, "Lab_1_1.txt")
+        old = os.stat(first).st_ino
+        deadline = time.monotonic() + DEADLINE
+        while os.stat(first).st_ino == old and proc.proc.poll() is None:
+            check(time.monotonic() < deadline, "labgen renamed nothing")
+
+    rows = [("while the files are generated", kill_while_generating, True),
+            ("as the renames begin", kill_at_the_renames, False)]
+    for what, wait, must_leave in rows:
+        def run(case, wait=wait, must_leave=must_leave):
+            refs = references(case)
+            out = case.folder("out")
+            for name, data in refs[OLD_YEAR].items():
+                with open(os.path.join(out, name), "wb") as f:
+                    f.write(data)
+            planted = {".labgen-notes.tmp": b"mine", ".labgen-1-2.tmp.bak": b"mine too"}
+            for name, data in planted.items():
+                with open(os.path.join(out, name), "wb") as f:
+                    f.write(data)
+            proc = case.start(batch(out, os.path.join(out, "key.csv")))
+            wait(proc, out)
+            proc.proc.kill()
+            proc.finish()
+            left = temporaries(out)
+            check(left or not must_leave, "the kill left no temporary file to remove")
+            files = {n: d for n, d in contents(out).items() if n not in left and n not in planted}
+            check(set(files) == set(refs[YEAR]), f"names {sorted(set(files) ^ set(refs[YEAR]))}")
+            mixed = [n for n, d in files.items() if d not in (refs[OLD_YEAR][n], refs[YEAR][n])]
+            check(not mixed, f"{len(mixed)} files neither old nor new, such as {mixed[:3]}")
+            if os.environ.get("LABGEN_FAILURES_TELL"):
+                new = sum(d == refs[YEAR][n] != refs[OLD_YEAR][n] for n, d in files.items())
+                print(f"      killed with {len(left)} temporary files and {new} new files")
+            if files["key.csv"] == refs[YEAR]["key.csv"]:
+                old = [n for n, d in files.items() if d != refs[YEAR][n]]
+                check(not old, f"a new key beside {len(old)} old files, such as {old[:3]}")
+            status, _, err = case.run(["lab1", "--year", YEAR, "-o", out, "7"])
+            expect_status(status, 0, err)
+            check(not temporaries(out), f"{len(temporaries(out))} temporary files still there")
+            for name, data in planted.items():
+                with open(os.path.join(out, name), "rb") as f:
+                    check(f.read() == data, f"{name} was touched")
+        yield f"killed {what}: each file old or new, no temporary file after the next run", run
+
+
+def verify_unbounded(args):
+    """verify on endless or huge input: "written by no variant" (1) at once, in little memory."""
+    def endless_writer(path):
+        def write():
+            try:
+                with open(path, "wb") as f:
+                    while True:
+                        f.write(b"1\t2\t3\r\n" * 4096)
+            except (BrokenPipeError, OSError):
+                pass
+        thread = threading.Thread(target=write, daemon=True)
+        thread.start()
+        return thread
+
+    def sparse(case):
+        path = case.path("huge.txt")
+        with open(path, "wb") as f:
+            f.truncate(1 << 30)
+        return path
+
+    def twice(case):
+        status, _, err = case.run(["lab5", "--year", YEAR, "-o", case.dir, "1"])
+        expect_status(status, 0, err)
+        path = case.path("Lab_5_01.txt")
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "ab") as f:
+            f.write(data)
+        return path
+
+    def fifo(case):
+        path = case.path("pipe")
+        os.mkfifo(path)
+        endless_writer(path)
+        return path
+
+    rows = [("/dev/zero", lambda case: "/dev/zero"),
+            ("/dev/urandom", lambda case: "/dev/urandom"),
+            ("a sparse file of 1 GiB", sparse),
+            ("a named pipe fed without end", fifo),
+            ("a program's file twice over", twice)]
+    asan = b"__asan_init" in open(args.labgen, "rb").read()
+    for what, make in rows:
+        def run(case, make=make):
+            path = make(case)
+
+            def limited():
+                if not asan:  # the address sanitizer needs its address space unbounded
+                    resource.setrlimit(resource.RLIMIT_AS, (512 * MIB, 512 * MIB))
+            proc = subprocess.Popen([args.labgen, "verify", "--year", YEAR, path], cwd=case.dir,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, preexec_fn=limited)
+            try:
+                out, err = proc.communicate(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                raise CaseFailed("labgen hung")
+            usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+            expect_status(proc.returncode, 1, err)
+            check(b"written by no variant" in out, f"standard output {out!r}")
+            check(usage.ru_maxrss < 256 * 1024, f"peak memory {usage.ru_maxrss} KiB")
+        yield f"{what}: written by no variant, 1", run
+
+
+def wait_until_sleeping(pid):
+    """Waits until the process sleeps (blocked in a system call), and a little longer."""
+    deadline = time.monotonic() + DEADLINE
+    while True:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        if state == "S":
+            time.sleep(0.2)
+            return
+        check(time.monotonic() < deadline, f"the process is in state {state}")
+        time.sleep(0.01)
+
+
+def verify_interrupted(args):
+    """verify waiting for a named pipe, ended by a signal: 130 and "interrupted"."""
+    rows = [(signal.SIGTERM, False), (signal.SIGINT, False), (signal.SIGHUP, False),
+            (signal.SIGTERM, True)]
+    for number, writer in rows:
+        def run(case, number=number, writer=writer):
+            path = case.path("pipe")
+            os.mkfifo(path)
+            held = []
+            if writer:  # a writer that opens the pipe and writes nothing: labgen waits in read
+                threading.Thread(target=lambda: held.append(open(path, "wb")), daemon=True).start()
+            proc = case.start(["verify", "--year", YEAR, path])
+            wait_until_sleeping(proc.pid)
+            os.kill(proc.pid, number)
+            status = proc.finish()
+            for f in held:
+                f.close()
+            expect_status(status, 130, proc.err)
+            check(proc.err == b"labgen: interrupted\n", f"standard error {proc.err!r}")
+            check(proc.out == b"", f"standard output {proc.out!r}")
+        where = "the read, a writer silent" if writer else "the open, no writer"
+        yield f"{signal.Signals(number).name} in {where}: 130, interrupted", run
+
+
+def standard_output(args):
+    """Output that cannot reach standard output: 1 and a message on standard error.
+
+    A run with nothing to say on standard output does not fail for it.
+    """
+    def full():
+        return open("/dev/full", "wb")
+
+    def closed():
+        return None
+
+    def found_file(case):
+        status, _, err = case.run(["lab5", "--year", YEAR, "-o", case.dir, "1"])
+        expect_status(status, 0, err)
+        return ["verify", "--year", YEAR, "Lab_5_01.txt"]
+
+    rows = [("--help", lambda case: ["--help"], full, 1),
+            ("--version", lambda case: ["--version"], full, 1),
+            ("--help", lambda case: ["--help"], closed, 1),
+            ("--version", lambda case: ["--version"], closed, 1),
+            ("verify of a found file", found_file, full, 1),
+            ("verify of a found file", found_file, closed, 1),
+            ("a batch", lambda case: ["lab67", "--year", YEAR, "-o", case.dir, "1-3"], full, 0),
+            ("a batch", lambda case: ["lab67", "--year", YEAR, "-o", case.dir, "1-3"], closed, 0)]
+    for what, command, stdout, wanted in rows:
+        def run(case, command=command, stdout=stdout, wanted=wanted):
+            argv = [args.labgen, *command(case)]
+            target = stdout()
+            proc = subprocess.Popen(argv, cwd=case.dir, stdin=subprocess.DEVNULL,
+                                    stdout=target or subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    preexec_fn=None if target else lambda: os.close(1))
+            if target:
+                target.close()
+            _, err = proc.communicate(timeout=DEADLINE)
+            expect_status(proc.returncode, wanted, err)
+            if wanted:
+                check(err.startswith(b"labgen: cannot write to standard output: "),
+                      f"standard error {err!r}")
+            else:
+                check(err == b"", f"standard error {err!r}")
+        where = "the full device" if stdout is full else "closed"
+        yield f"{what}, standard output {where}: {wanted}", run
+
+
+GROUPS = {
+    "file-size-limit": file_size_limit,
+    "concurrent-batches": concurrent_batches,
+    "killed-batch": killed_batch,
+    "verify-unbounded": verify_unbounded,
+    "verify-interrupted": verify_interrupted,
+    "standard-output": standard_output,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--labgen", required=True)
+    parser.add_argument("group", choices=sorted(GROUPS))
+    args = parser.parse_args()
+    args.labgen = os.path.abspath(args.labgen)
+
+    failed = passed = 0
+    try:
+        for name, body in GROUPS[args.group](args):
+            case = Case(args)
+            try:
+                body(case)
+                passed += 1
+                print(f"ok    {name}", flush=True)
+            except CaseFailed as error:
+                failed += 1
+                print(f"FAIL  {name}: {error}", flush=True)
+            finally:
+                case.close()
+    except GroupSkipped as reason:
+        print(f"SKIP  {args.group}: {reason}")
+        return SKIP
+    print(f"{args.group}: {passed} passed, {failed} failed")
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
