@@ -44,14 +44,18 @@ foreach(lab IN ITEMS lab67 lab1 lab5)
 endforeach()
 
 # On a console, as users start the programs: the prompt's code page, the window that a
-# double-click opens, a refused write (tests/wine_cases.py).
+# double-click opens, Ctrl-C, refused files (tests/wine_cases.py). Another program on the
+# console raises Ctrl-C and holds a file open (tests/windows_helper.cpp).
+add_executable(windows_helper windows_helper.cpp)
 if(Python3_Interpreter_FOUND)
-  foreach(group IN ITEMS console-code-pages window-stays-open disk-full read-only-file)
+  foreach(group IN ITEMS console-code-pages window-stays-open interrupt disk-full read-only-file
+                         file-in-use)
     add_test(NAME wine.console.lab67gen.${group}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_cases.py
         --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
         --exe $<TARGET_FILE:lab67gen> --prefix Lab_6-7 --golden ${LAB_GOLDEN}/Lab_6-700.txt
-        --unprivileged-prefix ${CMAKE_BINARY_DIR}/wine-prefix-unprivileged ${group})
+        --unprivileged-prefix ${CMAKE_BINARY_DIR}/wine-prefix-unprivileged
+        --helper $<TARGET_FILE:windows_helper> ${group})
     set_tests_properties(wine.console.lab67gen.${group} PROPERTIES
       FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()

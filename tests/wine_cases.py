@@ -15,6 +15,7 @@ passed, 1 a case failed, 77 the group cannot run here.
 import argparse
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -98,6 +99,7 @@ class Console:
         if self.poll() is None:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
+            self.status = -signal.SIGKILL
             raise CaseFailed(f"still running after {seconds} s; console: {self.out[-300:]!r}")
         return self.status
 
@@ -105,6 +107,7 @@ class Console:
         if self.poll() is None:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
+            self.status = -signal.SIGKILL
         os.close(self.fd)
 
 
@@ -213,6 +216,47 @@ def window_stays_open(args):
         check(case.read(name) == golden(args), "from cmd: the file differs")
 
 
+def interrupt(args):
+    """Ctrl-C on the console while the program waits for the variant: "^C" and CR LF, exit
+    status 255, no report and no file. Wine's console does not turn a typed Ctrl-C into the
+    console's event, so another program on the console (which started this one) raises it,
+    as the console would."""
+    with Case(args, "interrupt") as case:
+        console = Console(args.emulator + [args.helper, "interrupt", "2", windows_path(args.exe)],
+                          case.dir)
+        try:
+            status = console.wait()
+        finally:
+            console.close()
+        check(status == 255, f"exit status {status}; console: {console.out[-200:]!r}")
+        shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", console.out)  # the terminal's controls
+        check(shown.endswith(b"->^C\r\n") and b"Runtime error" not in shown,
+              f"the console shows {shown!r}")
+        check(not os.path.exists(case.path(variant0_file(args))), "a file was created")
+
+
+def file_in_use(args):
+    """The file is held open with no sharing by another program (a spreadsheet showing it):
+    the sharing violation gives 5, and the file keeps what it held."""
+    exe, helper = windows_path(args.exe), windows_path(args.helper)
+    with Case(args, "file in use") as case:
+        name = variant0_file(args)
+        case.write(name, b"old\r\n")
+        case.write("in.txt", b"0\r\n")
+        console = case.console(
+            f"start /b {helper} hold {name} 20 & ping -n 3 127.0.0.1 >nul & "
+            f"{exe} <in.txt >out.txt")
+        try:
+            check(console.read_for(DEADLINE, until=lambda: os.path.exists(case.path("out.txt"))
+                                   and b"Runtime error" in case.read("out.txt")),
+                  f"no report; console: {console.out[-200:]!r}")
+        finally:
+            console.close()
+        out = case.read("out.txt")
+        check(b"Runtime error 005 at " in out, f"standard output is {out!r}")
+        check(case.read(name) == b"old\r\n", "the file held open was changed")
+
+
 def disk_full(args):
     """The file's name is a link to the full device: the write fails with 101."""
     with Case(args, "disk full") as case:
@@ -288,6 +332,8 @@ GROUPS = {
     "window-stays-open": window_stays_open,
     "disk-full": disk_full,
     "read-only-file": read_only_file,
+    "interrupt": interrupt,
+    "file-in-use": file_in_use,
     "labgen-class": labgen_class,
 }
 
@@ -301,6 +347,7 @@ def main():
     parser.add_argument("--golden")
     parser.add_argument("--golden-dir", help="the folder of the golden files (labgen-class)")
     parser.add_argument("--unprivileged-prefix", help="a wine prefix for an unprivileged user")
+    parser.add_argument("--helper", help="tests/windows_helper.cpp's program")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args(argv[split + 1:])
     emulator = argv[:split]
