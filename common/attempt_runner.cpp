@@ -19,7 +19,9 @@ void AttemptRunner::set_shared_threads(int /*threads*/) {}
 
 #include <sched.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -130,6 +132,23 @@ constexpr std::uint64_t kSoloAttempts = 16;
 constexpr int kFirstHotWorkers = 4;
 constexpr std::uint64_t kWakeAtAttempt = 4096;
 
+attempt_runner_detail::Times current_times() {
+  attempt_runner_detail::Times times;
+  times.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+#if defined(__linux__)
+  timespec spec;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec) == 0) {
+    times.process = (static_cast<std::int64_t>(spec.tv_sec) * 1000000000) + spec.tv_nsec;
+  }
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec) == 0) {
+    times.caller = (static_cast<std::int64_t>(spec.tv_sec) * 1000000000) + spec.tv_nsec;
+  }
+#endif
+  return times;
+}
+
 }  // namespace
 
 namespace attempt_runner_detail {
@@ -238,34 +257,58 @@ void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::Search
   const bool late = search->finish();
   open_id_.store(0);
   adapt_participants(late);
-  if (searches_ % kBudgetWindow == 0) adapt_hot_workers();
 }
 
-// Over each window of searches, the hot workers' spinning is weighed against the work done:
-// the caller's time (it works throughout) and the workers' time in searches. Spinning above
-// 20% of it makes one hot worker fewer (never none), below 10% one more. With the kernel's
-// share of waking and the waits at the end of each search on top, the processor time stays
-// within 1.5 times the work whatever the number of processors; a busy machine, which
-// stretches the serial stretch that the workers spin through, gets fewer spinners.
+// Over each window of searches, the processor time that the process spent is weighed against
+// the work that the plain order would have done: the caller's time outside searches, and the
+// attempts below each search's end at what an attempt costs on the caller alone. Spent above
+// 1.4 times the work makes one hot worker fewer (never none), below 1.25 times one more; so
+// the processor time stays within 1.5 times the work whatever the number of processors, and a
+// busy machine, which stretches the serial stretch that the hot workers spin through, gets
+// fewer of them. Where the processor times cannot be read, the caller's time, the workers'
+// spinning and their time in searches stand in for them.
 void AttemptRunner::adapt_hot_workers() {
   const std::uint64_t now = attempt_runner_detail::ticks();
+  const attempt_runner_detail::Times times = current_times();
   std::uint64_t spun = 0;
   std::uint64_t worked = 0;
   for (const Ledger& ledger : ledgers_) {
     spun += ledger.spun.load(std::memory_order_relaxed);
     worked += ledger.worked.load(std::memory_order_relaxed);
   }
-  const std::uint64_t window_spun = spun - spun_before_;
-  const std::uint64_t window_work = (now - window_start_) + (worked - worked_before_);
+  const Account account{solo_ticks_, solo_attempts_, search_ticks_, searched_attempts_};
+  const bool first = window_start_ == 0;
+  const double window_ticks = static_cast<double>(now - window_start_);
+  const double wall_ns = static_cast<double>(times.wall - times_before_.wall);
+  const double ns_per_tick = window_ticks > 0 ? wall_ns / window_ticks : 0;
+  const auto ns = [&](std::uint64_t from, std::uint64_t to) {
+    return static_cast<double>(to - from) * ns_per_tick;
+  };
+  if (account.solo_attempts > account_before_.solo_attempts) {
+    attempt_ns_ = ns(account_before_.solo_ticks, account.solo_ticks) /
+                  static_cast<double>(account.solo_attempts - account_before_.solo_attempts);
+  }
+  const bool measured = times.process >= 0 && times.caller >= 0;
+  const double caller_ns =
+      measured ? static_cast<double>(times.caller - times_before_.caller) : wall_ns;
+  const double search_ns = ns(account_before_.search_ticks, account.search_ticks);
+  const double work_ns =
+      (caller_ns > search_ns ? caller_ns - search_ns : 0.0) +
+      (static_cast<double>(account.searched_attempts - account_before_.searched_attempts) *
+       attempt_ns_);
+  const double spent_ns = measured ? static_cast<double>(times.process - times_before_.process)
+                                   : caller_ns + ns(spun_before_, spun) +
+                                         ns(worked_before_, worked);
   spun_before_ = spun;
   worked_before_ = worked;
-  const bool first = window_start_ == 0;
+  account_before_ = account;
   window_start_ = now;
-  if (first) return;
+  times_before_ = times;
+  if (first || attempt_ns_ == 0) return;
   const int hot = hot_.load(std::memory_order_relaxed);
-  if (window_spun * 5 > window_work) {
+  if (spent_ns > 1.4 * work_ns) {
     if (hot > 1) hot_.store(hot - 1);
-  } else if (window_spun * 10 < window_work && hot < threads() - 1) {
+  } else if (spent_ns < 1.25 * work_ns && hot < threads() - 1) {
     hot_.store(hot + 1);
     crew_.wake_all();
   }

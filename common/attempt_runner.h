@@ -171,6 +171,14 @@ inline void relax() {
 // An attempt of the programs' loops takes from about 0.15 us (screened out) to a microsecond.
 inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 
+// Nanoseconds of the steady clock and of processor time, of the process and of the calling
+// thread (-1 where they cannot be read).
+struct Times {
+  std::int64_t wall = 0;
+  std::int64_t process = -1;
+  std::int64_t caller = -1;
+};
+
 // The workers' shared state that a search reaches: it wakes the sleeping ones when it grows
 // long (the thread that takes the first attempt past the threshold calls wake_all()).
 class Crew {
@@ -210,6 +218,7 @@ class Search final : public SearchBase {
 
   void work(int thread) override {
     Slot& slot = slots_[static_cast<std::size_t>(thread)];
+    Result out{};
     for (;;) {
       // A chunk is shown in the slot before it is taken, and stays shown until its attempts
       // are done and their faults tested, so that every taken attempt whose outcome is not yet
@@ -228,11 +237,11 @@ class Search final : public SearchBase {
       }
       const std::uint64_t begin = first_ + chunk_begin(chunk);
       const std::uint64_t end = first_ + chunk_begin(chunk + 1);
-      const BlockEnd block = run_block(attempt_, begin, end, slot.result, [&](std::uint64_t i) {
+      const BlockEnd block = run_block(attempt_, begin, end, out, [&](std::uint64_t i) {
         return i >= end_.load(std::memory_order_acquire);
       });
       if (block.index != kNone) {
-        record(block, slot.result);
+        record(block, out);
         slot.index.store(kNone);
         return;
       }
@@ -253,10 +262,10 @@ class Search final : public SearchBase {
         if (ticks() >= deadline) {
           // The late worker's chunk, up to the ending index.
           const std::uint64_t chunk_end = first_ + chunk_begin(chunk_of(index - first_) + 1);
-          const BlockEnd block =
-              run_block(attempt_, index, chunk_end, slots_[0].result,
-                        [&](std::uint64_t i) { return i >= end_.load(); });
-          if (block.index != kNone) record(block, slots_[0].result);
+          Result out{};
+          const BlockEnd block = run_block(attempt_, index, chunk_end, out,
+                                           [&](std::uint64_t i) { return i >= end_.load(); });
+          if (block.index != kNone) record(block, out);
           late = true;
           break;
         }
@@ -275,9 +284,9 @@ class Search final : public SearchBase {
   }
 
  private:
+  // What a thread shows of its progress: the first attempt of the chunk it is in, or kNone.
   struct alignas(64) Slot {
     std::atomic<std::uint64_t> index{kNone};
-    Result result{};
   };
 
   // Records the block's ending attempt, unless a smaller index already ends the loop.
@@ -362,16 +371,25 @@ class AttemptRunner {
       begin = 1;
     }
     if (begin < solo) {
+      const std::uint64_t started = ticks();
       const BlockEnd block =
           run_block(attempt, begin, solo, result, [](std::uint64_t) { return false; });
       if (block.failed) throw block.failure;
       if (block.index != kNone) return block.index;
+      // A block of rejected attempts on one thread: what an attempt costs, for the budget.
+      solo_ticks_ += ticks() - started;
+      solo_attempts_ += solo - begin;
       begin = solo;
     }
     const auto search = std::make_shared<Search<Result, Attempt>>(
         ++searches_, attempt, threads(), begin, wake_at_, &crew_);
+    const std::uint64_t started = ticks();
     dispatch(search);
-    return search->outcome(result);
+    const std::uint64_t index = search->outcome(result);
+    search_ticks_ += ticks() - started;
+    searched_attempts_ += index + 1 - begin;
+    if (searches_ % kBudgetWindow == 0) adapt_hot_workers();
+    return index;
   }
 
  private:
@@ -382,6 +400,13 @@ class AttemptRunner {
   void adapt_hot_workers();
   std::shared_ptr<attempt_runner_detail::SearchBase> open_search();
 
+  struct Account {
+    std::uint64_t solo_ticks = 0;
+    std::uint64_t solo_attempts = 0;
+    std::uint64_t search_ticks = 0;
+    std::uint64_t searched_attempts = 0;
+  };
+
   std::vector<std::thread> workers_;
   std::uint64_t solo_;     // attempts the caller runs alone before it opens a search
   std::uint64_t wake_at_;  // the attempt past which a search wakes the sleeping workers
@@ -390,10 +415,19 @@ class AttemptRunner {
     std::atomic<std::uint64_t> spun{0};
     std::atomic<std::uint64_t> worked{0};
   };
-  static constexpr std::uint64_t kBudgetWindow = 256;  // searches
+  static constexpr std::uint64_t kBudgetWindow = 512;  // searches
   std::vector<Ledger> ledgers_;  // index 0 unused: the caller
   std::atomic<int> hot_;         // workers 1 .. hot_ spin between searches; the rest sleep
+  // The caller's account of the work, for the budget: ticks and attempts of its blocks run
+  // alone, ticks in searches and the attempts that the plain order would have run in them.
+  std::uint64_t solo_ticks_ = 0;
+  std::uint64_t solo_attempts_ = 0;
+  std::uint64_t search_ticks_ = 0;
+  std::uint64_t searched_attempts_ = 0;
+  Account account_before_;
+  double attempt_ns_ = 0;  // the latest estimate of one attempt's cost
   std::uint64_t window_start_ = 0;
+  attempt_runner_detail::Times times_before_;
   std::uint64_t spun_before_ = 0;
   std::uint64_t worked_before_ = 0;
   std::uint64_t searches_ = 0;
