@@ -360,9 +360,10 @@ int generate(const GenerateRequest& request, std::ostream& err) {
     folders.keep();
 
     if (!context.left_out.empty()) {
-      err << "labgen: left out " << (context.left_out.size() > 1 ? "variants " : "variant ")
-          << describe_variants(context.left_out)
-          << ": the same file as one of --unlike's\n";
+      const bool many = context.left_out.size() > 1;
+      err << "labgen: left out " << (many ? "variants " : "variant ")
+          << describe_variants(context.left_out) << " of " << lab_info(lab).program << " in "
+          << year << ": " << (many ? "each writes" : "it writes") << " a file of --unlike\n";
     }
     for (const FailedRun& run : failed) {
       err << "labgen: " << (run.variants.size() > 1 ? "variants " : "variant ")
