@@ -224,10 +224,15 @@ class Search final : public SearchBase {
       // are done and their faults tested, so that every taken attempt whose outcome is not yet
       // known is accounted for (a shown chunk that another thread took instead costs at most
       // one chunk evaluated twice).
+      // (The taking exchange orders the showing store before it for every thread that takes
+      // a later chunk, the caller included.)
       std::uint64_t chunk = next_chunk_.load(std::memory_order_relaxed);
       for (;;) {
-        slot.index.store(first_ + chunk_begin(chunk));
-        if (next_chunk_.compare_exchange_weak(chunk, chunk + 1)) break;
+        slot.index.store(first_ + chunk_begin(chunk), std::memory_order_relaxed);
+        if (next_chunk_.compare_exchange_weak(chunk, chunk + 1, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed)) {
+          break;
+        }
       }
       // The first worker to take a chunk past the threshold wakes the sleeping workers; the
       // caller, whose chunks hold the search's end up, leaves the system call to the workers.
