@@ -16,9 +16,9 @@ namespace lab::soft {
 namespace decimal_detail {
 
 // A non-negative integer of up to kLimbs 32-bit limbs, least significant first; enough for
-// 10^4100 times a mantissa of a hundred digits.
+// 10^5100 times a mantissa of a hundred digits, shifted by 66 bits.
 struct BigInteger {
-  static constexpr int kLimbs = 448;
+  static constexpr int kLimbs = 560;
   std::uint32_t limb[kLimbs] = {};
   int size = 0;  // limbs in use; limb[size - 1] != 0 unless size == 0
 
@@ -145,14 +145,13 @@ constexpr DecimalValue parse_decimal(const char* text) {
       if (*p == '\'') continue;
       if (*p < '0' || *p > '9') return DecimalValue{{0, 0}, false};
       any = true;
-      e = e * 10 + (*p - '0');
-      if (e > 5000) return DecimalValue{{0, 0}, false};
+      if (e < 100000) e = e * 10 + (*p - '0');  // beyond the range either way
     }
     if (!any) return DecimalValue{{0, 0}, false};
     exponent += negative ? -e : e;
   }
   if (n.is_zero()) return DecimalValue{pack(false, 0, 0), true};
-  if (exponent > 4950 || exponent < -4990) return DecimalValue{{0, 0}, false};
+  if (exponent > 4950 || exponent < -5100) return DecimalValue{{0, 0}, false};
 
   Result r{};
   using decimal_detail::multiply_by_power_of_ten;
@@ -169,7 +168,13 @@ constexpr DecimalValue parse_decimal(const char* text) {
     const int length = n.bit_length() + scale;
     BigInteger quotient;
     BigInteger remainder;
-    for (int i = length - 1; i >= 0; --i) {
+    // The leading bits of N * 2^scale that stay below the divisor form the first remainder
+    // at once: no quotient bit can be set there.
+    int i = length - 1;
+    for (; i >= 0 && i > length - d.bit_length(); --i) {
+      if (n.bit(i - scale)) remainder.set_bit(i - (length - d.bit_length() + 1));
+    }
+    for (; i >= 0; --i) {
       remainder.shift_left_one(i >= scale && n.bit(i - scale));
       if (remainder.at_least(d)) {
         remainder.subtract(d);

@@ -44,22 +44,10 @@ class Float48 {
   // Exact.
   Extended to_extended() const { return static_cast<Extended>(value_); }
 
-  // The six stored bytes, byte 0 first.
-  std::array<std::uint8_t, 6> bytes() const;
-
-  friend bool operator==(Float48 a, Float48 b) { return a.value_ == b.value_; }
-
- private:
-  explicit constexpr Float48(double value) : value_(value) {}
-
-  static double double_from_bits(std::uint64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-  }
-
-  // The rounding on store read off the bits of the value, for the software Extended.
-  static Float48 from_extended_bits(ExtendedBits bits, std::source_location where) {
+  // from_extended read off the bits of the value: the software Extended's path, and on x87
+  // builds the second path that tests hold the first to.
+  static Float48 from_extended_bits(ExtendedBits bits,
+                                    std::source_location where = std::source_location::current()) {
     const int exponent = (bits.sign_exponent & 0x7FFF) - kExtendedBias;
     // Unbiased exponents -127..126 of values with their integer bit store here; the rest take
     // the slow path, an unnormal after raising invalid as its conversion on the x87 does.
@@ -83,6 +71,20 @@ class Float48 {
                                   (static_cast<std::uint64_t>(stored_exponent + 1023) << 52) |
                                   ((kept & ((std::uint64_t{1} << 39) - 1)) << 13);
     return Float48(double_from_bits(pattern));
+  }
+
+  // The six stored bytes, byte 0 first.
+  std::array<std::uint8_t, 6> bytes() const;
+
+  friend bool operator==(Float48 a, Float48 b) { return a.value_ == b.value_; }
+
+ private:
+  explicit constexpr Float48(double value) : value_(value) {}
+
+  static double double_from_bits(std::uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
   }
 
   // The rounding on store for the x87 Extended.

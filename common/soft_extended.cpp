@@ -33,8 +33,9 @@ Result square_root(ExtendedBits a) {
   if (is_unsupported(a)) return Result{kDefaultNaN, kFlagInvalid};
   if (is_nan(a)) return propagate_nan(a);
   if (is_zero(a)) return Result{a, 0};
-  const std::uint8_t flags = is_denormal(a) ? kFlagDenormal : std::uint8_t{0};
-  if (sign_of(a)) return Result{kDefaultNaN, static_cast<std::uint8_t>(flags | kFlagInvalid)};
+  // A negative operand is refused before a subnormal one is looked at: no denormal flag.
+  if (sign_of(a)) return Result{kDefaultNaN, kFlagInvalid};
+  const unsigned flags = is_denormal(a) ? kFlagDenormal : 0u;
   if (is_infinity(a)) return Result{a, 0};
   const detail::Unpacked u = detail::unpack_finite(a);
   // value = significand * 2^(e - 63): with an odd e the radicand is significand * 2^64, with an

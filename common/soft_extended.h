@@ -355,7 +355,7 @@ constexpr Result multiply(ExtendedBits a, ExtendedBits b) {
 constexpr Result divide_special(ExtendedBits a, ExtendedBits b) {
   if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
-  unsigned flags = denormal_flags(a, b);
+  const unsigned flags = denormal_flags(a, b);
   const bool sign = sign_of(a) != sign_of(b);
   if (is_infinity(a)) {
     if (is_infinity(b)) return Result{kDefaultNaN, flags | kFlagInvalid};
@@ -364,8 +364,8 @@ constexpr Result divide_special(ExtendedBits a, ExtendedBits b) {
   if (is_infinity(b)) return Result{pack(sign, 0, 0), flags};
   if (is_zero(b)) {
     if (is_zero(a)) return Result{kDefaultNaN, flags | kFlagInvalid};
-    flags |= kFlagDivideByZero;
-    return Result{pack(sign, kMaxExponent, kIntegerBit), flags};
+    // A zero divisor is found before a subnormal dividend is looked at: no denormal flag.
+    return Result{pack(sign, kMaxExponent, kIntegerBit), kFlagDivideByZero};
   }
   if (is_zero(a)) return Result{pack(sign, 0, 0), flags};
   return detail::divide_unpacked(sign, detail::unpack_finite(a), detail::unpack_finite(b), flags);
@@ -459,17 +459,16 @@ constexpr IntegerResult chop_to_integer(ExtendedBits a, int bits) {
     return IntegerResult{indefinite, kFlagInvalid};
   }
   if (is_zero(a)) return IntegerResult{0, 0};
-  unsigned flags = is_denormal(a) ? kFlagDenormal : unsigned{0};
+  unsigned flags = 0;  // a subnormal operand raises no denormal flag here
   const detail::Unpacked u = detail::unpack_finite(a);
   const int e = u.exponent - kExtendedBias;  // the value lies in [2^e, 2^(e+1))
-  if (e < 0) return IntegerResult{0, static_cast<unsigned>(flags | kFlagInexact)};
-  if (e >= bits) return IntegerResult{indefinite, flags | kFlagInvalid};
+  if (e < 0) return IntegerResult{0, kFlagInexact};
+  if (e >= bits) return IntegerResult{indefinite, kFlagInvalid};
   const std::uint64_t whole = e >= 63 ? u.significand : u.significand >> (63 - e);
   if (e < 63 && (u.significand << (e + 1)) != 0) flags |= kFlagInexact;
   const std::uint64_t limit = std::uint64_t{1} << (bits - 1);
-  if (u.sign ? whole > limit : whole >= limit) {
-    return IntegerResult{indefinite, flags | kFlagInvalid};
-  }
+  // Out of range is invalid only, whatever fraction was dropped.
+  if (u.sign ? whole > limit : whole >= limit) return IntegerResult{indefinite, kFlagInvalid};
   const std::int64_t value =
       u.sign ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
   return IntegerResult{value, flags};
@@ -482,7 +481,6 @@ constexpr std::uint64_t chop_to_uint64(ExtendedBits a, unsigned& flags) {
     return 0;
   }
   if (is_zero(a)) return 0;
-  if (is_denormal(a)) flags |= kFlagDenormal;
   const detail::Unpacked u = detail::unpack_finite(a);
   const int e = u.exponent - kExtendedBias;
   if (e < 0) {
@@ -555,7 +553,7 @@ constexpr DoubleResult to_double(ExtendedBits a) {
   }
   if (exponent_of(a) == kMaxExponent) return DoubleResult{std::bit_cast<double>(sign_bit | 0x7FF0000000000000u), 0};
   if (is_zero(a)) return DoubleResult{std::bit_cast<double>(sign_bit), 0};
-  unsigned flags = is_denormal(a) ? kFlagDenormal : unsigned{0};
+  unsigned flags = 0;  // a subnormal operand raises no denormal flag on a store
   const detail::Unpacked u = detail::unpack_finite(a);
   int exponent = u.exponent - kExtendedBias + 1023;  // biased for double
   std::uint64_t significand = u.significand;
