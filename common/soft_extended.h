@@ -123,6 +123,25 @@ constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra,
   }
 }
 
+// The significand shifted right by `count` >= 1 into a 128-bit (significand, extra) pair, the
+// bits shifted out of those 128 kept as a sticky bit in its lowest place. A subtraction needs
+// the full window: its result may lose a leading bit, which moves the round bit down by one.
+constexpr void shift_right_jam_wide(std::uint64_t& significand, std::uint64_t& extra, int count) {
+  if (count < 64) {
+    extra = significand << (64 - count);
+    significand >>= count;
+  } else if (count == 64) {
+    extra = significand;
+    significand = 0;
+  } else if (count < 128) {
+    extra = (significand >> (count - 64)) | ((significand << (128 - count)) != 0 ? 1u : 0u);
+    significand = 0;
+  } else {
+    extra = significand != 0 ? 1u : 0u;
+    significand = 0;
+  }
+}
+
 constexpr bool rounds_up(std::uint64_t significand, std::uint64_t extra) {
   return extra > kHalf || (extra == kHalf && (significand & 1u) != 0);
 }
@@ -234,7 +253,7 @@ constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned
   }
   std::uint64_t subtrahend = b.significand;
   std::uint64_t extra = 0;
-  shift_right_jam(subtrahend, extra, a.exponent - b.exponent);
+  shift_right_jam_wide(subtrahend, extra, a.exponent - b.exponent);
   std::uint64_t low = 0 - extra;
   std::uint64_t high = a.significand - subtrahend - (extra != 0 ? 1u : 0u);
   int exponent = a.exponent;
