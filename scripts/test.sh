@@ -17,6 +17,7 @@ cmake --workflow --preset ci-sanitize
 scripts/test_package.sh
 scripts/test_first_run.sh
 scripts/test_windows.sh
+scripts/test_soft.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
