@@ -17,6 +17,7 @@
 #include "labgen/command_line.h"
 #include "labgen/data_file.h"
 #include "labgen/folders.h"
+#include "labgen/name_clash.h"
 #include "labgen/output_batch.h"
 #include "labgen/roster.h"
 #include "labgen/sha256.h"
@@ -54,40 +55,11 @@ void usage_error(std::ostream& err, const std::string& message) {
   err << "labgen: " << message << "\nTry 'labgen --help' for more information.\n";
 }
 
-// The file name with the lowest variant among those that two or more listed variants share,
-// with its variants, and how many names are shared in all (0 when none is).
-struct Collision {
-  std::string name;
-  VariantSet variants;
-  std::size_t shared_names = 0;
-};
-
-Collision first_collision(Lab lab, const VariantSet& variants, bool full_names) {
-  std::map<std::string, VariantSet> by_name;
-  for (const std::uint16_t v : variants) by_name[file_name(lab, v, full_names)].push_back(v);
-  Collision collision;
-  for (const auto& [name, shared] : by_name) {
-    if (shared.size() < 2) continue;
-    if (collision.shared_names++ == 0 || shared.front() < collision.variants.front()) {
-      collision.name = name;
-      collision.variants = shared;
-    }
-  }
-  return collision;
-}
-
-// Reports a collision as a usage error; false when there is none.
+// Reports a name clash (labgen/name_clash.h) as a usage error; false when there is none.
 bool collision_error(Lab lab, const VariantSet& variants, bool full_names, std::ostream& err) {
-  const Collision collision = first_collision(lab, variants, full_names);
-  if (collision.shared_names == 0) return false;
-  std::string message = "variants " + describe_variants(collision.variants) +
-                        " would all be written to " + collision.name;
-  if (collision.shared_names > 1) {
-    message +=
-        " (and " + std::to_string(collision.shared_names - 1) + " more file names are shared)";
-  }
-  message += "; nothing was written. Use --full-names, or ask for them in separate batches";
-  usage_error(err, message);
+  const std::optional<NameClash> clash = find_name_clash(lab, variants, full_names);
+  if (!clash) return false;
+  usage_error(err, name_clash_message(*clash));
   return true;
 }
 
