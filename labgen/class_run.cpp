@@ -31,6 +31,37 @@ struct Pending {
   std::variant<std::monostate, lab::Lab1Table, lab::Lab5Table, lab::Lab67Table> table;
 };
 
+#if defined(LAB_THREADS) && !LAB_THREADS
+
+// Without threads (a build with LAB_THREADS off) the sink runs on the generator's thread, one
+// outcome at a time; the floating-point flags of its work are put back as they were, so that
+// nothing of it reaches the generator's fault tests.
+class SinkThread {
+ public:
+  explicit SinkThread(const OutcomeSink& sink) : sink_(sink) {}
+
+  void push(Pending pending) {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    std::visit(
+        [&](const auto& table) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(table)>, std::monostate>) {
+            pending.outcome.text = table_text(table);
+          }
+        },
+        pending.table);
+    sink_(pending.outcome);
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  }
+
+  void finish() {}
+
+ private:
+  const OutcomeSink& sink_;
+};
+
+#else
+
 // Runs the sink on a thread of its own, in the order of the outcomes, so that formatting the
 // tables and writing files and key records overlap the generator calls instead of holding them
 // up. A bounded queue lets
@@ -116,6 +147,8 @@ class SinkThread {
   std::exception_ptr error_;
   std::thread thread_;  // last: it starts once the members above exist
 };
+
+#endif  // LAB_THREADS
 
 
 template <class TableT, class TraceT>

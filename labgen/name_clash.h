@@ -3,6 +3,7 @@
 // share "Lab_1_10.txt").
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,11 +12,19 @@
 
 namespace labgen {
 
-// nullopt when every listed variant has a file name of its own; else the message for the user,
-// naming the lowest shared name with its variants and how many more names are shared:
+// The shared file name with the lowest variant, its variants, and how many names are shared
+// in all.
+struct NameClash {
+  std::string name;
+  VariantSet variants;
+  std::size_t shared_names = 0;
+};
+
+// nullopt when every listed variant has a file name of its own.
+std::optional<NameClash> find_name_clash(Lab lab, const VariantSet& variants, bool full_names);
+
 // "variants 10 and 100 would all be written to Lab_1_10.txt; nothing was written. Use
 // --full-names, or ask for them in separate batches".
-std::optional<std::string> name_clash_message(Lab lab, const VariantSet& variants,
-                                              bool full_names);
+std::string name_clash_message(const NameClash& clash);
 
 }  // namespace labgen
