@@ -1,0 +1,272 @@
+// The page's engine in WebAssembly: the three generators behind the run frame's own positioning
+// and file names, labgen's class pass with its answer key, and labgen's verify.
+//
+// Every call is synchronous and leaves its text results in buffers that the JavaScript side
+// reads right after (lab_text_*, lab_name_*). A refused run returns its run-time error number;
+// a refused batch returns -1 with the user's message as its text. Files, key texts and failed
+// variants of a batch, and its progress, reach the JavaScript side through the functions of
+// Module that worker.js installs (onFile, onKey, onFailed, onProgress).
+#include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/checks.h"
+#include "common/console.h"
+#include "common/failure.h"
+#include "common/fpu.h"
+#include "common/run_frame.h"
+#include "labgen/answer_key.h"
+#include "labgen/class_run.h"
+#include "labgen/lab_kind.h"
+#include "labgen/name_clash.h"
+#include "labgen/table_text.h"
+#include "labgen/variant_list.h"
+#include "labgen/verify.h"
+
+namespace {
+
+std::string g_text;  // the last call's main result
+std::string g_name;  // the last file name
+std::int32_t g_value = 0;
+
+// JavaScript's side of a batch: worker.js defines these on Module.
+EM_JS(void, deliver_file, (const char* name, int name_size, const char* text, int text_size), {
+  Module.onFile(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size));
+});
+EM_JS(void, deliver_key, (const char* name, int name_size, const char* text, int text_size), {
+  Module.onKey(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size));
+});
+EM_JS(void, deliver_failed, (int variant, int number), { Module.onFailed(variant, number); });
+EM_JS(void, deliver_progress, (double done, double total), { Module.onProgress(done, total); });
+
+void deliver(void (*to)(const char*, int, const char*, int), const std::string& name,
+             const std::string& text) {
+  to(name.data(), static_cast<int>(name.size()), text.data(), static_cast<int>(text.size()));
+}
+
+bool known_lab(int lab) { return lab >= 0 && lab <= 2; }
+labgen::Lab lab_of(int lab) { return static_cast<labgen::Lab>(lab); }
+
+// A run starts as a program's run does after start-up: the floating-point environment settled
+// and its flags clear.
+void start_run() { lab::settle_floating_point(); }
+
+// The generator calls of one program run, positioned by the program's rule, and the bytes of
+// the table that the run writes.
+template <class TableT>
+std::string program_run(labgen::Lab lab, std::uint16_t variant, std::uint16_t year,
+                        void (*generate)(lab::RandomSource&, TableT&)) {
+  lab::RandomSource source;
+  TableT table;
+  lab::position_and_generate(
+      labgen::lab_info(lab).rule, variant, [year] { return year; }, source,
+      [&] { generate(source, table); });
+  return labgen::table_text(table);
+}
+
+// Calls before each generator call of a batch, for its progress; reported at most every 50 ms.
+double g_calls_done = 0;
+double g_calls_total = 0;
+double g_last_report = 0;
+bool count_call() {
+  g_calls_done += 1;
+  const double now = emscripten_get_now();
+  if (now - g_last_report >= 50) {
+    g_last_report = now;
+    deliver_progress(g_calls_done, g_calls_total);
+  }
+  return false;
+}
+
+// How many generator calls the class pass makes for the variants.
+double calls_of(labgen::Lab lab, const labgen::VariantSet& variants) {
+  const double top = variants.back();
+  switch (lab) {
+    case labgen::Lab::kLab1:
+      return top + (variants.front() == 0 ? 1 : 0);
+    case labgen::Lab::kLab5:
+      return top + 1;
+    case labgen::Lab::kLab67:
+      return static_cast<double>(variants.size());
+  }
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* lab_text_data() { return g_text.data(); }
+EMSCRIPTEN_KEEPALIVE int lab_text_size() { return static_cast<int>(g_text.size()); }
+EMSCRIPTEN_KEEPALIVE const char* lab_name_data() { return g_name.data(); }
+EMSCRIPTEN_KEEPALIVE int lab_name_size() { return static_cast<int>(g_name.size()); }
+EMSCRIPTEN_KEEPALIVE int lab_value() { return g_value; }
+
+// The variant typed at the prompt, as one line of console input read by the program's own
+// reader: 0 with the variant in lab_value, or 106 (not an integer) or 201 (outside 0..65535).
+EMSCRIPTEN_KEEPALIVE int lab_read_variant(const char* line, int size) {
+  static const char* const kPath = "/typed_line";
+  const int out = ::open(kPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0) return lab::kErrorAccessDenied;
+  std::string text(line, static_cast<std::size_t>(size));
+  text += "\r\n";
+  const bool written = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(out);
+  if (!written) return lab::kErrorDiskFull;
+  const int in = ::open(kPath, O_RDONLY);
+  if (in < 0) return lab::kErrorAccessDenied;
+  int result = 0;
+  try {
+    lab::ConsoleInput input(in);
+    g_value = lab::read_variant(input);
+  } catch (const lab::RunFailure& failure) {
+    result = failure.number;
+  }
+  ::close(in);
+  return result;
+}
+
+// The file that the program of `lab` (0 lab1, 1 lab5, 2 lab67) writes for `variant` in `year`:
+// 0 with its bytes in lab_text and its name in lab_name, or the run-time error number.
+EMSCRIPTEN_KEEPALIVE int lab_file(int lab, int variant, int year) {
+  g_text.clear();
+  g_name.clear();
+  if (!known_lab(lab) || year < 1 || year > 65535) return lab::kErrorRange;
+  try {
+    const auto checked = static_cast<std::uint16_t>(lab::check_range(variant, lab::kVariantRange));
+    const auto the_year = static_cast<std::uint16_t>(year);
+    start_run();
+    switch (lab_of(lab)) {
+      case labgen::Lab::kLab1:
+        g_text = program_run<lab::Lab1Table>(lab_of(lab), checked, the_year,
+                                             &lab::generate_lab1_table);
+        break;
+      case labgen::Lab::kLab5:
+        g_text = program_run<lab::Lab5Table>(lab_of(lab), checked, the_year,
+                                             &lab::generate_lab5_table);
+        break;
+      case labgen::Lab::kLab67:
+        g_text = program_run<lab::Lab67Table>(lab_of(lab), checked, the_year,
+                                              &lab::generate_lab67_table);
+        break;
+    }
+    g_name = labgen::file_name(lab_of(lab), checked, false);
+  } catch (const lab::RunFailure& failure) {
+    g_text.clear();
+    return failure.number;
+  }
+  return 0;
+}
+
+// A class as labgen writes it: every variant of `list` (labgen's syntax, separated by blanks)
+// for `year`, named by the programs' names or, with `full_names`, by the whole variant. Each
+// file goes to Module.onFile, each variant that its program refuses to Module.onFailed, and
+// at the end the key as CSV and as JSON to Module.onKey. Returns 0; -1 with labgen's message
+// in lab_text when the list is not valid; -2 when two variants would share a file name, with
+// the lowest shared name in lab_name and in lab_text the count of further shared names and the
+// variants of that name, blank-separated. Nothing is generated after a refusal.
+EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char* list,
+                                   int size) {
+  g_text.clear();
+  g_name.clear();
+  if (!known_lab(lab) || year < 1 || year > 9999) {
+    g_text = "use a year from 1 to 9999";
+    return -1;
+  }
+  labgen::VariantSet variants;
+  const std::string_view text(list, static_cast<std::size_t>(size));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n", at);
+    if (start == std::string_view::npos) break;
+    std::size_t end = text.find_first_of(" \t\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const labgen::VariantListStatus status =
+        labgen::add_variant_list(text.substr(start, end - start), variants);
+    if (!status.ok) {
+      g_text = status.error;
+      return -1;
+    }
+    at = end;
+  }
+  if (variants.empty()) {
+    g_text = "no variants";
+    return -1;
+  }
+  const labgen::Lab which = lab_of(lab);
+  const bool full = full_names != 0;
+  if (const auto clash = labgen::find_name_clash(which, variants, full)) {
+    // For the page's own words: the shared name, its variants, how many more are shared.
+    g_name = clash->name;
+    g_text = std::to_string(clash->shared_names - 1);
+    for (const std::uint16_t v : clash->variants) g_text += " " + std::to_string(v);
+    return -2;
+  }
+
+  const auto the_year = static_cast<std::uint16_t>(year);
+  labgen::KeyWriter csv(which, the_year, labgen::KeyFormat::kCsv);
+  labgen::KeyWriter json(which, the_year, labgen::KeyFormat::kJson);
+  std::string csv_text = csv.begin();
+  std::string json_text = json.begin();
+  g_calls_done = 0;
+  g_calls_total = calls_of(which, variants);
+  g_last_report = 0;
+  labgen::set_interrupt_test(count_call);
+  start_run();
+  labgen::generate_class(which, the_year, variants, [&](const labgen::VariantOutcome& outcome) {
+    if (outcome.failure) {
+      deliver_failed(outcome.variant, outcome.failure->number);
+      return;
+    }
+    const std::string name = labgen::file_name(which, outcome.variant, full);
+    deliver(deliver_file, name, outcome.text);
+    const labgen::KeyRecord record = labgen::key_record(which, the_year, outcome, name);
+    csv_text += csv.record(record);
+    json_text += json.record(record);
+  });
+  labgen::set_interrupt_test(nullptr);
+  deliver_progress(g_calls_total, g_calls_total);
+  csv_text += csv.end();
+  json_text += json.end();
+  deliver(deliver_key, "key.csv", csv_text);
+  deliver(deliver_key, "key.json", json_text);
+  return 0;
+}
+
+// Which programs and variants write exactly `bytes` in `year`: lab_text holds one line
+// "lab variant name" per match (lab as 0, 1, 2; the program's file name), none when no
+// variant does.
+EMSCRIPTEN_KEEPALIVE int lab_verify(const char* bytes, int size, int year) {
+  g_text.clear();
+  if (year < 1 || year > 9999) return -1;
+  g_calls_done = 0;
+  g_calls_total = 0;
+  g_last_report = 0;
+  const std::string_view file(bytes, static_cast<std::size_t>(size));
+  // For the progress: every variant of each lab whose table has the file's shape is a call.
+  const std::size_t line_end = file.find("\r\n");
+  const std::string_view first_row = file.substr(0, line_end);
+  const std::size_t fields = 1 + static_cast<std::size_t>(std::count(first_row.begin(), first_row.end(), '\t'));
+  std::size_t rows = 0;
+  for (std::size_t at = file.find("\r\n"); at != std::string_view::npos; at = file.find("\r\n", at + 2)) ++rows;
+  g_calls_total = rows == 30 && fields == 3 ? 2 * 65536.0 : rows == 50 && fields == 6 ? 65536.0 : 1;
+  start_run();
+  labgen::set_interrupt_test(count_call);
+  const std::vector<labgen::WriterMatch> matches =
+      labgen::find_writers(file, static_cast<std::uint16_t>(year));
+  labgen::set_interrupt_test(nullptr);
+  deliver_progress(g_calls_total, g_calls_total);
+  for (const labgen::WriterMatch& match : matches) {
+    g_text += std::to_string(static_cast<int>(match.lab)) + " " + std::to_string(match.variant) +
+              " " + labgen::file_name(match.lab, match.variant, false) + "\n";
+  }
+  return 0;
+}
+
+}  // extern "C"

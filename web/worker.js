@@ -1,0 +1,126 @@
+// The page's worker: it holds the WebAssembly engine and runs every request on it, so that a
+// long run (lab 1's high variants, a class, a verify over all variants) never stops the page.
+// The page builds this worker from the engine's script followed by zip.js and this file.
+//
+// Requests: {id, op, ...}; answers: {id, type: "progress", done, total}, then
+// {id, type: "done", result} or {id, type: "refused", ...}. One request runs at a time, in
+// the order they came; the page ends the worker to cancel.
+
+import { ZipWriter } from "./zip.js";
+
+const LABS = ["lab1", "lab5", "lab67"];
+
+// The most files that one archive holds (its entry count is a 16-bit field).
+const MAX_ZIP_ENTRIES = 65535;
+
+let engine = null;
+let current = null;  // the request that the engine's callbacks belong to
+
+async function loadEngine() {
+  if (engine) return engine;
+  engine = await createLabEngine({
+    onFile: (name, bytes) => current.onFile(name, bytes),
+    onKey: (name, bytes) => current.onKey(name, bytes),
+    onFailed: (variant, number) => current.onFailed(variant, number),
+    onProgress: (done, total) => postMessage({ id: current.id, type: "progress", done, total }),
+  });
+  return engine;
+}
+
+// Strings cross as UTF-8 bytes in the engine's memory.
+function withBytes(M, bytes, use) {
+  const pointer = M._malloc(Math.max(bytes.length, 1));
+  try {
+    M.HEAPU8.set(bytes, pointer);
+    return use(pointer, bytes.length);
+  } finally {
+    M._free(pointer);
+  }
+}
+const textOf = (M) => M.HEAPU8.slice(M._lab_text_data(), M._lab_text_data() + M._lab_text_size());
+const nameOf = (M) => M.UTF8ToString(M._lab_name_data(), M._lab_name_size());
+const utf8 = (text) => new TextEncoder().encode(text);
+const decoded = (bytes) => new TextDecoder().decode(bytes);
+
+function labIndex(lab) {
+  const index = LABS.indexOf(lab);
+  if (index < 0) throw new TypeError(`unknown lab ${lab}: use lab1, lab5 or lab67`);
+  return index;
+}
+
+const operations = {
+  // The typed variant, read as the programs read it.
+  readVariant(M, { text }) {
+    const number = withBytes(M, utf8(text), (p, n) => M._lab_read_variant(p, n));
+    if (number !== 0) return { refused: { number } };
+    return { result: M._lab_value() };
+  },
+
+  file(M, { lab, variant, year }) {
+    const number = M._lab_file(labIndex(lab), variant, year);
+    if (number !== 0) return { refused: { number } };
+    return { result: { name: nameOf(M), bytes: textOf(M) } };
+  },
+
+  batch(M, { lab, list, year, fullNames }) {
+    const index = labIndex(lab);
+    const zip = new ZipWriter();
+    const failed = [];
+    let files = 0;
+    current.onFile = (name, bytes) => {
+      if (++files > MAX_ZIP_ENTRIES - 2) throw new RangeError("too many files for one archive");
+      zip.add(name, bytes);
+    };
+    current.onKey = (name, bytes) => zip.add(name, bytes);
+    current.onFailed = (variant, number) => failed.push([variant, number]);
+    const status = withBytes(M, utf8(list), (p, n) =>
+      M._lab_batch(index, year, fullNames ? 1 : 0, p, n));
+    if (status === -1) return { refused: { list: decoded(textOf(M)) } };
+    if (status === -2) {
+      const [more, ...variants] = decoded(textOf(M)).split(" ").map(Number);
+      return { refused: { clash: { name: nameOf(M), variants, more } } };
+    }
+    return {
+      result: { name: `${lab}_${year}.zip`, bytes: zip.bytes(), files, failed },
+    };
+  },
+
+  // Every lab and variant that writes exactly these bytes in each of the years.
+  verify(M, { bytes, years }) {
+    const matches = [];
+    for (const year of years) {
+      const status = withBytes(M, bytes, (p, n) => M._lab_verify(p, n, year));
+      if (status !== 0) throw new RangeError(`year ${year} is not from 1 to 9999`);
+      for (const line of decoded(textOf(M)).split("\n")) {
+        if (!line) continue;
+        const [lab, variant, name] = line.split(" ");
+        matches.push({ lab: LABS[Number(lab)], variant: Number(variant), year, name });
+      }
+    }
+    return { result: matches };
+  },
+};
+
+let queue = Promise.resolve();
+onmessage = (event) => {
+  const request = event.data;
+  queue = queue.then(async () => {
+    const M = await loadEngine();
+    current = { id: request.id };
+    try {
+      const answer = operations[request.op](M, request);
+      if (answer.refused) {
+        postMessage({ id: request.id, type: "refused", ...answer.refused });
+      } else {
+        const bytes = answer.result && answer.result.bytes;
+        postMessage({ id: request.id, type: "done", result: answer.result },
+                    bytes instanceof Uint8Array ? [bytes.buffer] : []);
+      }
+    } catch (error) {
+      engine = null;  // a run broken off half-way: the next request starts a fresh engine
+      postMessage({ id: request.id, type: "error", message: String(error && error.message || error) });
+    } finally {
+      current = null;
+    }
+  });
+};

@@ -1,0 +1,85 @@
+// A zip archive of stored (uncompressed) files with their CRC-32, as every unzip tool and
+// operating system reads it. The data files are a few kilobytes each, so compression would
+// save little; storing keeps the archive's files byte for byte what was handed in.
+
+const CRC_TABLE = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+// CRC-32 (the polynomial of zip, gzip and PNG): crc32 of the bytes of "123456789" is 0xcbf43926.
+export function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// The MS-DOS date and time fields of a local date (two-second steps, years from 1980).
+function dosDateTime(date) {
+  const year = Math.min(Math.max(date.getFullYear(), 1980), 2107);
+  return {
+    time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+    day: ((year - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+  };
+}
+
+// Collects files and writes the archive. Names are ASCII (the programs' file names).
+export class ZipWriter {
+  constructor(date = new Date()) {
+    this.entries = [];
+    this.stamp = dosDateTime(date);
+  }
+
+  add(name, bytes) {
+    this.entries.push({ name: new TextEncoder().encode(name), bytes, crc: crc32(bytes) });
+  }
+
+  // The whole archive as one Uint8Array: each local header with its data, then the central
+  // directory and its end record.
+  bytes() {
+    let size = 22;
+    for (const e of this.entries) size += 30 + e.name.length + e.bytes.length + 46 + e.name.length;
+    const out = new Uint8Array(size);
+    const view = new DataView(out.buffer);
+    let at = 0;
+    const u16 = (v) => { view.setUint16(at, v, true); at += 2; };
+    const u32 = (v) => { view.setUint32(at, v >>> 0, true); at += 4; };
+    const put = (b) => { out.set(b, at); at += b.length; };
+    // Fields shared by a local header and its central directory entry, from "version needed".
+    const common = (e) => {
+      u16(10); u16(0); u16(0);  // version 1.0, no flags, stored
+      u16(this.stamp.time); u16(this.stamp.day);
+      u32(e.crc); u32(e.bytes.length); u32(e.bytes.length);
+      u16(e.name.length); u16(0);  // no extra field
+    };
+    for (const e of this.entries) {
+      e.offset = at;
+      u32(0x04034b50);
+      common(e);
+      put(e.name);
+      put(e.bytes);
+    }
+    const directory = at;
+    for (const e of this.entries) {
+      u32(0x02014b50);
+      u16(0x031e);  // made by: version 3.0, Unix
+      common(e);
+      u16(0); u16(0); u16(0);  // comment, disk, internal attributes
+      u32(0o100644 << 16);     // a regular file, rw-r--r--
+      u32(e.offset);
+      put(e.name);
+    }
+    const directorySize = at - directory;
+    u32(0x06054b50);
+    u16(0); u16(0);
+    u16(this.entries.length); u16(this.entries.length);
+    u32(directorySize); u32(directory);
+    u16(0);
+    return out;
+  }
+}
