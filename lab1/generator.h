@@ -43,9 +43,11 @@ inline constexpr int kAttemptDraws = 364;
 // as its exact Extended value.
 using Column = std::array<std::int32_t, kRows>;
 
+// (Zero members start from the integer 0: clang 14, the WebAssembly build's, leaves a consteval
+// conversion in a default member initializer to run time, where it cannot run.)
 struct ColumnStatistics {
-  Extended mean = 0.0L;
-  Extended variance = 0.0L;  // divided by 30, not 29
+  Extended mean = 0;
+  Extended variance = 0;  // divided by 30, not 29
 };
 
 // The magnitude of an attempt's target correlation: (u * width) + low for a draw u.
@@ -60,7 +62,7 @@ inline constexpr TargetBand kZBand{0.2_ext, 0.5L};   // 0.5 up to below 0.7
 // correlation, which takes the slope's sign.
 struct AttemptHead {
   Float48 slope;
-  Extended target_r = 0.0L;
+  Extended target_r = 0;
 };
 AttemptHead draw_attempt_head(RandomSource& draws, TargetBand band);
 
@@ -68,9 +70,9 @@ AttemptHead draw_attempt_head(RandomSource& draws, TargetBand band);
 struct CorrelatedColumn {
   Column values;                // whole numbers
   ColumnStatistics statistics;  // of `values`
-  Extended correlation = 0.0L;  // with the source column
+  Extended correlation = 0;  // with the source column
   Float48 slope;
-  Extended target_r = 0.0L;
+  Extended target_r = 0;
   Float48 noisy_min;  // least element of the noisy column before truncation, as stored
 };
 

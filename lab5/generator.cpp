@@ -49,6 +49,14 @@ Float48 store(Extended x, std::source_location where = std::source_location::cur
 
 Extended load(Float48 v) { return v.to_extended(); }
 
+// The decimal constants of the collinear factor's attempts (a function template below), each
+// evaluated here once at compile time: clang 14 (the WebAssembly build's) leaves a consteval
+// call inside a function template to run time, where it cannot run.
+constexpr Extended kSlopeWidth = 1.6_ext;
+constexpr Extended kSlopeLow = 0.4_ext;
+constexpr Extended kCorrWidth = 0.3_ext;
+constexpr Extended kCorrHigh = 0.8_ext;
+
 // Exact: a stored value negated is a stored value.
 Float48 negated(Float48 v) { return Float48::from_extended(-v.to_extended()); }
 
@@ -137,9 +145,9 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
       ++trace->attempts;
     }
 
-    slope = store((source.random_real() * 1.6_ext) + 0.4_ext);
+    slope = store((source.random_real() * kSlopeWidth) + kSlopeLow);
     if (source.random_real() < 0.5L) slope = negated(slope);
-    corr = store((source.random_real() * 0.3_ext) + 0.5L);
+    corr = store((source.random_real() * kCorrWidth) + 0.5L);
     if (load(slope) < 0.0L) corr = negated(corr);
 
     // Noise-free pass: its variance sets the noise variance.
@@ -223,7 +231,7 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
       }
     }
     const Extended magnitude = abs_extended(load(corr));
-    accepted = s.noise_positive && magnitude > 0.5L && magnitude < 0.8_ext;
+    accepted = s.noise_positive && magnitude > 0.5L && magnitude < kCorrHigh;
   } while (!accepted);
 }
 
