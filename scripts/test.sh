@@ -18,6 +18,7 @@ scripts/test_package.sh
 scripts/test_first_run.sh
 scripts/test_windows.sh
 scripts/test_soft.sh
+scripts/test_web.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
