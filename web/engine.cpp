@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -235,36 +234,36 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
   csv_text += csv.end();
   json_text += json.end();
   deliver(deliver_key, "key.csv", csv_text);
+  deliver(deliver_key, labgen::conventions_file_name("key.csv"),
+          csv.conventions_text("key.csv", labgen::KeyContext{}));
   deliver(deliver_key, "key.json", json_text);
   return 0;
 }
 
-// Which programs and variants write exactly `bytes` in `year`: lab_text holds one line
-// "lab variant name" per match (lab as 0, 1, 2; the program's file name), none when no
-// variant does.
-EMSCRIPTEN_KEEPALIVE int lab_verify(const char* bytes, int size, int year) {
+// Which programs, variants and years from `first` to `last` write exactly `bytes`: lab_text
+// holds one line "lab variant year name" per match (lab as 0, 1, 2; the program's file name;
+// for variant 0, which every year writes, the first year), none when nothing does. Returns 0,
+// or -1 for years outside 1..9999.
+EMSCRIPTEN_KEEPALIVE int lab_verify(const char* bytes, int size, int first, int last) {
   g_text.clear();
-  if (year < 1 || year > 9999) return -1;
-  g_calls_done = 0;
-  g_calls_total = 0;
-  g_last_report = 0;
+  if (first < 1 || last > 9999 || first > last) return -1;
   const std::string_view file(bytes, static_cast<std::size_t>(size));
-  // For the progress: every variant of each lab whose table has the file's shape is a call.
-  const std::size_t line_end = file.find("\r\n");
-  const std::string_view first_row = file.substr(0, line_end);
-  const std::size_t fields = 1 + static_cast<std::size_t>(std::count(first_row.begin(), first_row.end(), '\t'));
-  std::size_t rows = 0;
-  for (std::size_t at = file.find("\r\n"); at != std::string_view::npos; at = file.find("\r\n", at + 2)) ++rows;
-  g_calls_total = rows == 30 && fields == 3 ? 2 * 65536.0 : rows == 50 && fields == 6 ? 65536.0 : 1;
   start_run();
-  labgen::set_interrupt_test(count_call);
-  const std::vector<labgen::WriterMatch> matches =
-      labgen::find_writers(file, static_cast<std::uint16_t>(year));
-  labgen::set_interrupt_test(nullptr);
-  deliver_progress(g_calls_total, g_calls_total);
-  for (const labgen::WriterMatch& match : matches) {
+  g_last_report = 0;
+  const std::vector<labgen::YearMatch> matches = labgen::find_writers_in_years(
+      file, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
+      [](double done, const std::string&) {
+        const double now = emscripten_get_now();
+        if (now - g_last_report >= 50) {
+          g_last_report = now;
+          deliver_progress(done, 1);
+        }
+      });
+  deliver_progress(1, 1);
+  for (const labgen::YearMatch& match : matches) {
     g_text += std::to_string(static_cast<int>(match.lab)) + " " + std::to_string(match.variant) +
-              " " + labgen::file_name(match.lab, match.variant, false) + "\n";
+              " " + std::to_string(match.year) + " " +
+              labgen::file_name(match.lab, match.variant, false) + "\n";
   }
   return 0;
 }

@@ -85,17 +85,21 @@ const operations = {
     };
   },
 
-  // Every lab and variant that writes exactly these bytes in each of the years.
+  // Every lab, variant and year that writes exactly these bytes, for the listed years: one
+  // search over the span from the first to the last (variant 0 stands for every year).
   verify(M, { bytes, years }) {
+    const first = Math.min(...years);
+    const last = Math.max(...years);
+    const status = withBytes(M, bytes, (p, n) => M._lab_verify(p, n, first, last));
+    if (status !== 0) throw new RangeError(`years ${first} to ${last}: use years from 1 to 9999`);
+    const wanted = new Set(years);
     const matches = [];
-    for (const year of years) {
-      const status = withBytes(M, bytes, (p, n) => M._lab_verify(p, n, year));
-      if (status !== 0) throw new RangeError(`year ${year} is not from 1 to 9999`);
-      for (const line of decoded(textOf(M)).split("\n")) {
-        if (!line) continue;
-        const [lab, variant, name] = line.split(" ");
-        matches.push({ lab: LABS[Number(lab)], variant: Number(variant), year, name });
-      }
+    for (const line of decoded(textOf(M)).split("\n")) {
+      if (!line) continue;
+      const [lab, variant, year, name] = line.split(" ");
+      const match = { lab: LABS[Number(lab)], variant: Number(variant), year: Number(year), name };
+      if (match.variant === 0) match.year = years[0];
+      if (match.variant === 0 || wanted.has(match.year)) matches.push(match);
     }
     return { result: matches };
   },
