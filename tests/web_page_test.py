@@ -371,6 +371,7 @@ def main():
     parser.add_argument("--chromium")
     parser.add_argument("--chromedriver")
     ARGS, rest = parser.parse_known_args()
+    ARGS.bin = str(Path(ARGS.bin).resolve())  # the programs run in folders of their own
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
