@@ -136,8 +136,11 @@ def file_size_limit(args):
         yield f"limit {limit} bytes: 1, the old file kept, no temporary file", run
 
 
-def batch(folder, key=None, first=1, last=6000, year=YEAR):
-    """A lab1 batch that runs for a good second, its files of full names (none shared)."""
+BATCH = 4000  # variants of a batch that runs for about a second
+
+
+def batch(folder, key=None, first=1, last=BATCH, year=YEAR):
+    """A lab1 batch, its files of full names (none shared)."""
     args = ["lab1", "--year", year, "--full-names", "-o", folder]
     if key:
         args += ["--key", key]
@@ -172,14 +175,14 @@ def concurrent_batches(args):
             check(not temporaries(out), "temporary files left")
             wrong = key_mismatches(out, os.path.join(out, "key.csv"))
             check(not wrong, f"{len(wrong)} files do not match the key, such as {wrong[:3]}")
-            check(len(os.listdir(out)) == 6002, f"{len(os.listdir(out))} names in the folder")
+            check(len(os.listdir(out)) == BATCH + 2, f"{len(os.listdir(out))} names in the folder")
         yield f"{what}: refused, the first batch whole", run
 
     def together(case):
         out = case.folder("out")
         key = os.path.join(out, "key.csv")
         for attempt in range(3):
-            runs = [case.start(batch(out, key, 1, 3000)) for _ in range(2)]
+            runs = [case.start(batch(out, key, 1, BATCH // 2)) for _ in range(2)]
             statuses = [r.finish() for r in runs]
             errs = [r.err.decode() for r in runs]
             check(0 in statuses, f"attempt {attempt}: no run succeeded: {statuses} {errs}")
@@ -200,13 +203,16 @@ def killed_batch(args):
     the temporary files that the kill left are gone after the next run, which removes nothing
     else.
     """
+    refs = {}
+
     def references(case):
-        refs = {}
-        for year in [OLD_YEAR, YEAR]:
-            folder = case.folder(f"ref{year}")
-            status, _, err = case.run(batch(folder, os.path.join(folder, "key.csv"), year=year))
-            expect_status(status, 0, err)
-            refs[year] = contents(folder)
+        if not refs:
+            for year in [OLD_YEAR, YEAR]:
+                folder = case.folder(f"ref{year}")
+                status, _, err = case.run(batch(folder, os.path.join(folder, "key.csv"),
+                                                year=year))
+                expect_status(status, 0, err)
+                refs[year] = contents(folder)
         return refs
 
     def kill_while_generating(proc, out):
@@ -376,12 +382,17 @@ def standard_output(args):
         expect_status(status, 0, err)
         return ["verify", "--year", YEAR, "Lab_5_01.txt"]
 
+    def no_table(case):
+        with open(case.path("notes.txt"), "wb") as f:
+            f.write(b"not a table\r\n")
+        return ["verify", "--year", YEAR, "notes.txt"]
+
     rows = [("--help", lambda case: ["--help"], full, 1),
             ("--version", lambda case: ["--version"], full, 1),
             ("--help", lambda case: ["--help"], closed, 1),
             ("--version", lambda case: ["--version"], closed, 1),
             ("verify of a found file", found_file, full, 1),
-            ("verify of a found file", found_file, closed, 1),
+            ("verify of a file that is no table", no_table, closed, 1),
             ("a batch", lambda case: ["lab67", "--year", YEAR, "-o", case.dir, "1-3"], full, 0),
             ("a batch", lambda case: ["lab67", "--year", YEAR, "-o", case.dir, "1-3"], closed, 0)]
     for what, command, stdout, wanted in rows:

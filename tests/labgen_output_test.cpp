@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,11 +13,14 @@
 #include <tuple>
 #include <vector>
 
+#include "common/extended.h"
 #include "common/fpu.h"
 #include "common/run_frame.h"
 #include "labgen/app.h"
 #include "labgen/class_run.h"
+#include "labgen/data_file.h"
 #include "labgen/output_batch.h"
+#include "labgen/table_text.h"
 #include "labgen/verify.h"
 
 namespace {
@@ -185,6 +189,46 @@ TEST_F(Folder, KeyIsRenamedLast) {
   EXPECT_EQ(names(root_), (std::set<std::string>{"a.txt", "b.txt", "key.csv"}));
   EXPECT_EQ(read(root_ / "a.txt"), "a") << "renamed before the failure: whole";
   EXPECT_EQ(read(root_ / "key.csv"), "old key");
+}
+
+// No program's file is longer than the bound that verify reads to: the widest text of every
+// element (the most negative integer, the longest real) fills each table.
+TEST(DataFile, BoundHoldsTheWidestTables) {
+  lab::settle_floating_point();
+  lab::Lab5Table lab5;
+  lab::Lab67Table lab67;
+  lab::Lab1Table lab1;
+  const lab::Extended lowest = lab::extended_from_bits({~std::uint64_t{0}, 0xFFFE});
+  for (int row = 1; row <= 50; ++row) {
+    for (int col = 1; col <= 6; ++col) lab5.at(row, col) = INT32_MIN;
+  }
+  for (int row = 1; row <= 30; ++row) {
+    for (int col = 1; col <= 3; ++col) {
+      lab67.at(row, col) = INT32_MIN;
+      lab1.at(row, col) = lowest;
+    }
+  }
+  EXPECT_EQ(labgen::table_text(lab5).size(), labgen::kLongestDataFile);
+  EXPECT_EQ(labgen::table_text(lab67).size(), 30u * (3 * 11 + 2 + 2));
+  EXPECT_EQ(labgen::table_text(lab1).size(), 30u * (3 * 26 + 2 + 2)) << "-1.18973149535723177E+4932: 26 characters";
+}
+
+// A file of the bound's length is read whole, one byte more is too long; what cannot be opened
+// says why.
+TEST_F(Folder, DataFileReadStopsPastTheBound) {
+  using Outcome = labgen::DataFileRead::Outcome;
+  const std::string longest(labgen::kLongestDataFile, '7');
+  std::ofstream(root_ / "longest.txt", std::ios::binary) << longest;
+  std::ofstream(root_ / "longer.txt", std::ios::binary) << longest << "7";
+  const labgen::DataFileRead whole = labgen::read_data_file((root_ / "longest.txt").string());
+  EXPECT_EQ(whole.outcome, Outcome::kWhole);
+  EXPECT_EQ(whole.bytes, longest);
+  const labgen::DataFileRead longer = labgen::read_data_file((root_ / "longer.txt").string());
+  EXPECT_EQ(longer.outcome, Outcome::kTooLong);
+  EXPECT_EQ(longer.bytes, "");
+  const labgen::DataFileRead missing = labgen::read_data_file((root_ / "none.txt").string());
+  EXPECT_EQ(missing.outcome, Outcome::kFailed);
+  EXPECT_EQ(missing.error, "No such file or directory");
 }
 
 // The whole program in-process: what a batch leaves on disk and what it says.
