@@ -54,7 +54,6 @@ if(Python3_Interpreter_FOUND)
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_cases.py
         --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
         --exe $<TARGET_FILE:lab67gen> --prefix Lab_6-7 --golden ${LAB_GOLDEN}/Lab_6-700.txt
-        --unprivileged-prefix ${CMAKE_BINARY_DIR}/wine-prefix-unprivileged
         --helper $<TARGET_FILE:windows_helper> ${group})
     set_tests_properties(wine.console.lab67gen.${group} PROPERTIES
       FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -2,7 +2,7 @@
 """Runs a Windows program of the frame under wine, on a console, as its users start it.
 
     wine_cases.py --emulator WORD... -- --exe PATH --prefix PREFIX --golden FILE
-                  [--unprivileged-prefix DIR] GROUP
+                  [--helper PATH] GROUP
     wine_cases.py --emulator WORD... -- --exe LABGEN --golden-dir DIR labgen-class
 
 The emulator is the command that runs a .exe (env WINEPREFIX=... wine64). Wine gives a
@@ -116,12 +116,14 @@ class Case:
         self.args = args
         self.name = name
         self.dir = tempfile.mkdtemp(prefix="wine-case-")
+        self.cleanup = [self.dir]
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        shutil.rmtree(self.dir, ignore_errors=True)
+        for path in self.cleanup:
+            shutil.rmtree(path, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -270,34 +272,43 @@ def disk_full(args):
 
 def read_only_file(args):
     """An old file made read-only (attrib +r) under the file's name: 5, the file kept as it was.
-    Run as an unprivileged user when the tests run as root, whom no mode refuses, with a wine
-    prefix of that user's own."""
-    emulator = args.emulator
-    if os.geteuid() == 0:
-        if not args.unprivileged_prefix:
-            raise Skipped("running as root and no --unprivileged-prefix is given")
-        os.makedirs(args.unprivileged_prefix, exist_ok=True)
-        os.chown(args.unprivileged_prefix, 65534, 65534)
-        emulator = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                    "HOME=" + args.unprivileged_prefix] + [
-            "WINEPREFIX=" + args.unprivileged_prefix if word.startswith("WINEPREFIX=") else word
-            for word in emulator]
+    Run as an unprivileged user when the tests run as root, whom no mode refuses: that user
+    gets a wine prefix of its own and a copy of the program, in a fresh folder of /tmp that it
+    owns (the build folder may lie where it cannot reach)."""
     with Case(args, "read-only file") as case:
+        emulator, exe = args.emulator, args.exe
+        if os.geteuid() == 0:
+            own = tempfile.mkdtemp(prefix="wine-unprivileged-")
+            case.cleanup.append(own)
+            os.chmod(own, 0o755)
+            prefix = os.path.join(own, "prefix")
+            os.mkdir(prefix)
+            exe = os.path.join(own, os.path.basename(args.exe))
+            shutil.copy(args.exe, exe)
+            for path in (own, prefix, exe, case.dir):
+                os.chown(path, 65534, 65534)
+            emulator = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                        "HOME=" + own] + [
+                "WINEPREFIX=" + prefix if word.startswith("WINEPREFIX=") else word
+                for word in args.emulator]
         name = variant0_file(args)
         case.write(name, b"old\r\n")
         if os.geteuid() == 0:
-            os.chown(case.dir, 65534, 65534)
             os.chown(case.path(name), 65534, 65534)
         attrib = subprocess.run(emulator + ["cmd", "/c", "attrib", "+r", name], cwd=case.dir,
                                 capture_output=True, timeout=DEADLINE * 2)
         if attrib.returncode != 0:
             raise Skipped(f"wine cannot run as this user here: {attrib.stderr[-200:]!r}")
         check(os.stat(case.path(name)).st_mode & 0o222 == 0, "attrib +r left the file writable")
-        run = subprocess.run(emulator + [args.exe], cwd=case.dir, input=b"0\r\n",
+        run = subprocess.run(emulator + [exe], cwd=case.dir, input=b"0\r\n",
                              capture_output=True, timeout=DEADLINE)
         check(run.returncode == 5, f"exit status {run.returncode}: {run.stdout[-80:]!r}")
         check(b"Runtime error 005 at " in run.stdout, f"no report: {run.stdout[-80:]!r}")
         check(case.read(name) == b"old\r\n", "the read-only file was changed")
+        if os.geteuid() == 0:  # the user's wine server goes 3 seconds after its last program
+            server = os.path.join(os.path.dirname(emulator[-1]), "wineserver")
+            if os.path.exists(server):
+                subprocess.run(emulator[:-1] + [server, "-w"], timeout=DEADLINE)
 
 
 def labgen_class(args):
@@ -346,7 +357,6 @@ def main():
     parser.add_argument("--prefix")
     parser.add_argument("--golden")
     parser.add_argument("--golden-dir", help="the folder of the golden files (labgen-class)")
-    parser.add_argument("--unprivileged-prefix", help="a wine prefix for an unprivileged user")
     parser.add_argument("--helper", help="tests/windows_helper.cpp's program")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args(argv[split + 1:])
