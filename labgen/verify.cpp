@@ -55,8 +55,12 @@ std::string describe_years(const std::vector<std::uint16_t>& years) {
 }
 
 // A call of a chain, by the state it starts from.
+// Calls are linked to the call that follows them, so that a year walks the calls made before
+// without looking each one up.
+constexpr std::int32_t kUnlinked = -1;
 struct Call {
-  std::uint32_t end = 0;
+  std::uint32_t end = 0;            // the state after the call: the next call's start
+  std::int32_t next = kUnlinked;    // the index of the next call, once known
   bool match = false;
   bool failed = false;
 };
@@ -125,30 +129,50 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
     // table and end depend only on its start. The chains of two years fall into step after a
     // few calls, so each call is made once, keyed by its start; a year then walks the calls
     // made before and makes only those that no year made.
-    std::unordered_map<std::uint32_t, Call> calls;
+    std::vector<Call> calls;
+    std::unordered_map<std::uint32_t, std::int32_t> call_from;  // start state -> index
+    const auto find_call = [&](std::uint32_t start) {
+      const auto found = call_from.find(start);
+      return found == call_from.end() ? kUnlinked : found->second;
+    };
     const std::uint32_t before_discards = pass_start(lab, 0);
     for (unsigned y = first; y <= last; ++y) {
       const std::string what = program + " " + std::to_string(y);
       std::uint32_t state = lab::RandomSource::advance(before_discards, y);
+      std::int32_t at = find_call(state);
+      std::int32_t previous = kUnlinked;  // the call walked last, to link to the one after it
       unsigned v = 1;
       while (v <= highest) {
-        const auto known = calls.find(state);
-        if (known != calls.end()) {
-          if (known->second.failed) break;  // a failure ends the run of every later variant
-          if (known->second.match) {
+        if (at == kUnlinked) at = find_call(state);
+        if (at != kUnlinked) {
+          if (previous != kUnlinked) calls[static_cast<std::size_t>(previous)].next = at;
+          const Call& call = calls[static_cast<std::size_t>(at)];
+          if (call.failed) break;  // a failure ends the run of every later variant
+          if (call.match) {
             matches.push_back({lab, static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(y)});
           }
-          state = known->second.end;
+          state = call.end;
+          previous = at;
+          at = call.next;
           step(what, static_cast<std::uint16_t>(v));
           ++v;
           continue;
         }
         try {
+          std::int32_t made = kUnlinked;  // the chain's call before this one
           generate_calls(lab, state, highest + 1u - v, [&](const VariantOutcome& o) {
             step(what, static_cast<std::uint16_t>(v - 1 + o.variant));
-            calls[o.stream_start] = {o.stream_end, !o.failure && o.text == bytes,
-                                     o.failure.has_value()};
-            if (!o.failure && calls.contains(o.stream_end)) throw InStep{};
+            const auto index = static_cast<std::int32_t>(calls.size());
+            calls.push_back({o.stream_end, kUnlinked, !o.failure && o.text == bytes,
+                             o.failure.has_value()});
+            call_from.emplace(o.stream_start, index);
+            if (made != kUnlinked) calls[static_cast<std::size_t>(made)].next = index;
+            made = index;
+            if (o.failure) return;
+            if (const std::int32_t after = find_call(o.stream_end); after != kUnlinked) {
+              calls[static_cast<std::size_t>(index)].next = after;
+              throw InStep{};
+            }
           });
         } catch (const InStep&) {
         }
