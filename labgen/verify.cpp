@@ -1,13 +1,12 @@
 #include "labgen/verify.h"
 
-#include "labgen/class_run.h"
-
-#include "common/random_source.h"
-
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 #include <tuple>
+#include <unordered_map>
+
+#include "common/random_source.h"
+#include "labgen/class_run.h"
 
 namespace labgen {
 namespace {
@@ -54,8 +53,7 @@ std::string describe_years(const std::vector<std::uint16_t>& years) {
   return describe_variants(as_set);
 }
 
-// A call of a chain, by the state it starts from.
-// Calls are linked to the call that follows them, so that a year walks the calls made before
+// A call of a chain, found by the state it starts from. Calls are linked to the call that follows them, so that a year walks the calls made before
 // without looking each one up.
 constexpr std::int32_t kUnlinked = -1;
 struct Call {
@@ -86,7 +84,9 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
   // The work in variants: a pass per year for lab1 and lab5, one pass over the sums for lab67.
   double total = 0;
   const double per_year = highest + 1.0;
-  const double lab67_sums = std::min<double>(per_year, 65536.0 - first);
+  // lab67: the sums year + variant from first + 1 to last + highest, and variant 0.
+  const unsigned lab67_top = std::min(65535u - first, unsigned{last} - first + highest);
+  const double lab67_sums = lab67_top + 1.0;
   for (const Lab lab : labs) total += lab == Lab::kLab67 ? lab67_sums : per_year * years;
   double done = 0;
   double told = 0;
@@ -105,8 +105,7 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
     if (lab == Lab::kLab67) {
       // Variant v >= 1 of year y discards y + v draws: the pass of year `first` meets every
       // sum from first + 1 up, and each sum is every (y, sum - y) of the range.
-      generate_class(lab, first, all_from(0, std::min(65535u - first, unsigned{highest})),
-                     [&](const VariantOutcome& o) {
+      generate_class(lab, first, all_from(0, lab67_top), [&](const VariantOutcome& o) {
         step(program, o.variant);
         if (o.failure || o.text != bytes) return;
         if (o.variant == 0) {
@@ -115,7 +114,9 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
         }
         const unsigned sum = unsigned{first} + o.variant;
         for (unsigned y = first; y <= last && y < sum; ++y) {
-          matches.push_back({lab, static_cast<std::uint16_t>(sum - y), static_cast<std::uint16_t>(y)});
+          if (sum - y > highest) continue;
+          matches.push_back(
+              {lab, static_cast<std::uint16_t>(sum - y), static_cast<std::uint16_t>(y)});
         }
       });
       done += lab67_sums;

@@ -328,6 +328,7 @@ TEST(Verify, YearsInStepFindWhatEachYearFinds) {
       {labgen::Lab::kLab5, 2000, 300, 1999, 2002, 2},
       {labgen::Lab::kLab1, 2026, 200, 2024, 2026, 2},
       {labgen::Lab::kLab67, 2025, 7, 2023, 2026, 4},
+      {labgen::Lab::kLab67, 2026, 399, 2023, 2026, 2},  // 2023 + 402 and 2024 + 401: past 400
   };
   constexpr std::uint16_t kHighest = 400;
   for (const auto& c : kCases) {
