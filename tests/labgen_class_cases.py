@@ -275,12 +275,14 @@ def group_verify(work):
           in out and "--year" in err, f"verify, no match: {status}: {out} {err}")
     check("searching" not in err, f"progress on a pipe: {err}")
     # A range that holds the year: one line for the variant with every year that writes it;
-    # the search takes more than a second and shows its progress on a terminal.
-    status, seen = run_on_terminal(["verify", "--year", "1800-2026", str(path)], work)
+    # the search of every year takes more than a second (some three in a Release build on 15
+    # cores) and shows its progress on a terminal.
+    status, seen = run_on_terminal(["verify", "--year", "1-9999", str(path)], work)
     lines = seen.split("\r")
     check(status == 0 and "labgen: searching lab5gen 1" in seen and "%" in seen and
           len(lines) == len(set(lines)) and
-          f"{path}: lab5gen variant 3 in 1989 to 1991, as Lab_5_03.txt\r\n" in seen,
+          f"{path}: lab5gen variant 3 in 1989 to 1991, 2583, " in seen and
+          f"{path}: lab5gen variant 2 in 5221 to 5227, as Lab_5_02.txt\r\n" in seen,
           f"verify on a terminal: {status}: {seen[:300]!r} ... {seen[-300:]!r}")
 
 
