@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/packages.sh
-install_missing cmake make g++-mingw-w64-x86-64-posix wine64 faketime python3 \
+install_missing cmake make g++-mingw-w64-x86-64-posix wine64 faketime python3 libgtest-dev \
   libboost-math-dev libeigen3-dev util-linux
 
 cmake --workflow --preset windows

@@ -26,6 +26,19 @@ foreach(program IN ITEMS lab1gen lab5gen lab67gen)
   endif()
 endforeach()
 
+# Unit tests of the platform layer's Windows side, with Debian's GoogleTest sources built for
+# Windows (libgtest-dev keeps them in /usr/src/googletest), run through the emulator.
+set(LAB_GTEST_SOURCES /usr/src/googletest/googletest)
+if(EXISTS ${LAB_GTEST_SOURCES}/CMakeLists.txt)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${LAB_GTEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_executable(windows_platform_test windows_platform_test.cpp)
+  target_link_libraries(windows_platform_test PRIVATE labcommon gtest gtest_main)
+  add_test(NAME wine.platform COMMAND windows_platform_test)
+  set_tests_properties(wine.platform PROPERTIES FIXTURES_REQUIRED wine)
+endif()
+
 # The first start of wine fills its prefix (some 20 seconds); every test waits for it.
 add_test(NAME wine.prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
