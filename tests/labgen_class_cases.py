@@ -4,8 +4,8 @@ unlike an earlier class, a roster, and verify across years.
 
     labgen_class_cases.py [--quick] LABGEN GROUP...
 
-GROUP is one of folders, key, unlike, roster, verify. --quick leaves out the search of a file
-of 30 rows of 3 fields (a pass of lab1gen's calls), for slow builds. Exit status 0 when every
+GROUP is one of folders, key, unlike, roster, verify. --quick, for slow builds, leaves out the
+search of a file of 30 rows of 3 fields (a pass of lab1gen's calls) and searches fewer years. Exit status 0 when every
 case passed.
 """
 
@@ -23,7 +23,7 @@ import time
 from pathlib import Path
 
 LABGEN = None
-QUICK = False  # --quick: no search of 30 x 3 files, which costs a pass of lab1gen's calls
+QUICK = False  # --quick: for slow builds, no search of a 30 x 3 file and fewer years
 FAILURES = []
 CHECKS = [0]
 
@@ -275,14 +275,20 @@ def group_verify(work):
           in out and "--year" in err, f"verify, no match: {status}: {out} {err}")
     check("searching" not in err, f"progress on a pipe: {err}")
     # A range that holds the year: one line for the variant with every year that writes it;
-    # the search of every year takes more than a second (some three in a Release build on 15
-    # cores) and shows its progress on a terminal.
-    status, seen = run_on_terminal(["verify", "--year", "1-9999", str(path)], work)
+    # the search takes more than a second and shows its progress on a terminal. (Every year
+    # takes some three seconds in a Release build on 15 cores; a sanitized build takes as long
+    # for a few centuries.)
+    if QUICK:
+        years = "1800-2026"
+        wanted = [f"{path}: lab5gen variant 3 in 1989 to 1991, as Lab_5_03.txt\r\n"]
+    else:
+        years = "1-9999"
+        wanted = [f"{path}: lab5gen variant 3 in 1989 to 1991, 2583, ",
+                  f"{path}: lab5gen variant 2 in 5221 to 5227, as Lab_5_02.txt\r\n"]
+    status, seen = run_on_terminal(["verify", "--year", years, str(path)], work)
     lines = seen.split("\r")
     check(status == 0 and "labgen: searching lab5gen 1" in seen and "%" in seen and
-          len(lines) == len(set(lines)) and
-          f"{path}: lab5gen variant 3 in 1989 to 1991, 2583, " in seen and
-          f"{path}: lab5gen variant 2 in 5221 to 5227, as Lab_5_02.txt\r\n" in seen,
+          len(lines) == len(set(lines)) and all(line in seen for line in wanted),
           f"verify on a terminal: {status}: {seen[:300]!r} ... {seen[-300:]!r}")
 
 
