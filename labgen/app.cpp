@@ -63,9 +63,12 @@ bool collision_error(Lab lab, const VariantSet& variants, bool full_names, std::
   return true;
 }
 
-// Reads the whole file; returns "" or the system's message (common/platform/folders.h).
+// Reads the whole file; returns "" or the system's message (common/platform/folders.h). A wait
+// (a named pipe with no writer) that an interrupt ends throws Interrupted.
 std::string read_file(const std::string& path, std::string& bytes) {
-  return lab::read_whole_file(path, bytes);
+  std::string error = lab::read_whole_file(path, bytes);
+  if (!error.empty() && lab::interrupt_noted()) throw Interrupted{};
+  return error;
 }
 
 // Stops a pass once --count has its variants.
@@ -128,7 +131,14 @@ int generate(const GenerateRequest& request, std::ostream& err) {
   std::size_t unassigned = 0;
   if (request.roster) {
     std::string bytes;
-    if (const std::string error = read_file(*request.roster, bytes); !error.empty()) {
+    std::string error;
+    try {
+      error = read_file(*request.roster, bytes);
+    } catch (const Interrupted&) {
+      err << "labgen: interrupted; nothing was written\n";
+      return kExitInterrupted;
+    }
+    if (!error.empty()) {
       err << "labgen: cannot read the roster '" << *request.roster
           << "': " << error << "; nothing was written\n";
       return kExitFailure;

@@ -342,28 +342,46 @@ def wait_until_sleeping(pid):
         time.sleep(0.01)
 
 
-def verify_interrupted(args):
-    """verify waiting for a named pipe, ended by a signal: 130 and "interrupted"."""
-    rows = [(signal.SIGTERM, False), (signal.SIGINT, False), (signal.SIGHUP, False),
-            (signal.SIGTERM, True)]
-    for number, writer in rows:
-        def run(case, number=number, writer=writer):
+def interrupted_reads(args):
+    """A read that waits for a named pipe, ended by a signal: 130 and "interrupted".
+
+    verify reads the file it is asked about, a batch its roster or the key of --unlike; the
+    pipe has no writer (the open waits) or one that writes nothing (the read waits).
+    """
+    def verify(case, pipe):
+        return ["verify", "--year", YEAR, pipe]
+
+    def roster(case, pipe):
+        return ["lab5", "--year", YEAR, "-o", case.folder("out"), "--roster", pipe]
+
+    def unlike(case, pipe):
+        return ["lab5", "--year", YEAR, "-o", case.folder("out"), "--unlike", pipe, "1-3"]
+
+    rows = [("verify", verify, signal.SIGTERM, False), ("verify", verify, signal.SIGINT, False),
+            ("verify", verify, signal.SIGHUP, False), ("verify", verify, signal.SIGTERM, True),
+            ("a roster", roster, signal.SIGTERM, False), ("a roster", roster, signal.SIGINT, True),
+            ("an --unlike key", unlike, signal.SIGTERM, False),
+            ("an --unlike key", unlike, signal.SIGTERM, True)]
+    for what, command, number, writer in rows:
+        def run(case, command=command, number=number, writer=writer):
             path = case.path("pipe")
             os.mkfifo(path)
             held = []
             if writer:  # a writer that opens the pipe and writes nothing: labgen waits in read
                 threading.Thread(target=lambda: held.append(open(path, "wb")), daemon=True).start()
-            proc = case.start(["verify", "--year", YEAR, path])
+            proc = case.start(command(case, path))
             wait_until_sleeping(proc.pid)
             os.kill(proc.pid, number)
             status = proc.finish()
             for f in held:
                 f.close()
             expect_status(status, 130, proc.err)
-            check(proc.err == b"labgen: interrupted\n", f"standard error {proc.err!r}")
+            check(proc.err.startswith(b"labgen: interrupted"), f"standard error {proc.err!r}")
             check(proc.out == b"", f"standard output {proc.out!r}")
+            if os.path.isdir(case.path("out")):
+                check(not os.listdir(case.path("out")), "the batch wrote")
         where = "the read, a writer silent" if writer else "the open, no writer"
-        yield f"{signal.Signals(number).name} in {where}: 130, interrupted", run
+        yield f"{what}, {signal.Signals(number).name} in {where}: 130, interrupted", run
 
 
 def standard_output(args):
@@ -420,7 +438,7 @@ GROUPS = {
     "concurrent-batches": concurrent_batches,
     "killed-batch": killed_batch,
     "verify-unbounded": verify_unbounded,
-    "verify-interrupted": verify_interrupted,
+    "interrupted-reads": interrupted_reads,
     "standard-output": standard_output,
 }
 

@@ -36,7 +36,7 @@ add_test(NAME labgen.e2e.command_line
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   foreach(group IN ITEMS file-size-limit concurrent-batches killed-batch verify-unbounded
-                         verify-interrupted standard-output)
+                         interrupted-reads standard-output)
     add_test(NAME labgen.failure.${group}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_failures.py
         --labgen $<TARGET_FILE:labgen> ${group})

@@ -72,7 +72,8 @@ unsigned long process_number();
 // The characters that separate the folders of a path: "/" (and "\" on Windows).
 bool is_path_separator(char c);
 
-// Reads the whole file into `bytes`; returns "" or the system's message.
+// Reads the whole file into `bytes`; returns "" or the system's message. A wait in the open
+// or a read that a noted interrupt ends fails (on POSIX with "Interrupted system call").
 std::string read_whole_file(const std::string& path, std::string& bytes);
 
 // Reads the first `limit` bytes of a file, a pipe or a device into `bytes` (all of it when it

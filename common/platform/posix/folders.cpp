@@ -167,12 +167,15 @@ unsigned long process_number() { return static_cast<unsigned long>(::getpid()); 
 bool is_path_separator(char c) { return c == '/'; }
 
 std::string read_whole_file(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !interrupt_noted());
   if (fd < 0) return error_text(errno);
   char buffer[1 << 14];
   while (true) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !interrupt_noted()) continue;
     if (n < 0) {
       const int error = errno;
       ::close(fd);
