@@ -302,6 +302,8 @@ class PageTest(unittest.TestCase):
         self.assertIn("Полные имена", message)
         message = self.teacher("lab1", "9-2", 2026, False)
         self.assertIn("9-2", message)
+        message = self.teacher("lab1", "0-65535", 2026, True)  # more files than a zip holds
+        self.assertIn("65532", message)
         time.sleep(1)
         self.assertEqual(os.listdir(self.downloads), [])
         # lab67 above 65535 - year: the others are made, the refused ones named.
@@ -316,14 +318,17 @@ class PageTest(unittest.TestCase):
     def test_cancel_stops_a_batch_and_the_page_goes_on(self):
         self.mode("teacher")
         self.css("input[name='teacher-lab'][value='lab1']").click()
-        self.set_value("#variants", "1-65535")
+        self.set_value("#variants", "1-60000")
         self.set_value("#teacher-year", "2026")
+        if not self.css("#full-names").is_selected():
+            self.css("#full-names").click()
         self.css("#make-zip").click()
         WebDriverWait(self.browser, 30).until(
             lambda b: float(self.css("#teacher-progress progress").get_attribute("value")) > 0)
         self.css("#teacher-progress .cancel").click()
         WebDriverWait(self.browser, 10).until(lambda b: self.css("#make-zip").is_enabled())
         self.assertIn("Отменено", self.css("#teacher-message").text)
+        self.assertFalse(self.css("#teacher-progress").is_displayed())
         self.assertEqual(os.listdir(self.downloads), [])
         # A fresh engine serves the next request.
         status, files = native_file("lab5", 3, 2026, self.tmp / "after-cancel")
@@ -341,7 +346,8 @@ class PageTest(unittest.TestCase):
     def test_verify_names_the_variant(self):
         for lab, variant, year, years, words in [
             ("lab5", 7, 2026, "2026", "lab5gen, вариант 7, 2026 год"),
-            ("lab67", 12, 2025, "2025", "lab67gen, вариант 12, 2025 год"),
+            # lab67 positions by year + variant: 13 in 2024 and 11 in 2026 write this file too.
+            ("lab67", 12, 2025, "2024-2026", "lab67gen, вариант 12, 2025 год"),
         ]:
             with self.subTest(lab=lab, variant=variant):
                 _, files = native_file(lab, variant, year, self.tmp / f"verify-{lab}-{variant}")
@@ -350,6 +356,21 @@ class PageTest(unittest.TestCase):
         other = self.tmp / "other.txt"
         other.write_bytes(b"1\t2\r\n3\t4\r\n")
         self.assertIn("ни один вариант", self.verify(other, "2026"))
+
+    def test_a_link_to_a_lab_picks_it(self):
+        page = Path(ARGS.page).resolve().as_uri()
+        try:
+            for lab in ["lab67", "lab5"]:
+                self.browser.get(f"{page}#{lab}")
+                self.browser.refresh()
+                WebDriverWait(self.browser, 30).until(
+                    lambda b: b.execute_script("return document.body.dataset.ready === 'true'"))
+                self.assertTrue(self.css(f"input[name='student-lab'][value='{lab}']").is_selected())
+        finally:
+            self.browser.get(page)
+            self.browser.refresh()
+            WebDriverWait(self.browser, 30).until(
+                lambda b: b.execute_script("return document.body.dataset.ready === 'true'"))
 
     def test_english_switch(self):
         self.css("#language").click()

@@ -169,7 +169,8 @@ EMSCRIPTEN_KEEPALIVE int lab_file(int lab, int variant, int year) {
 // at the end the key as CSV and as JSON to Module.onKey. Returns 0; -1 with labgen's message
 // in lab_text when the list is not valid; -2 when two variants would share a file name, with
 // the lowest shared name in lab_name and in lab_text the count of further shared names and the
-// variants of that name, blank-separated. Nothing is generated after a refusal.
+// variants of that name, blank-separated; -3 for more than 65532 variants, more files than a
+// zip holds. Nothing is generated after a refusal.
 EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char* list,
                                    int size) {
   g_text.clear();
@@ -198,6 +199,8 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
     g_text = "no variants";
     return -1;
   }
+  // A zip holds at most 65535 entries: the files and the key's three.
+  if (variants.size() > 65532) return -3;
   const labgen::Lab which = lab_of(lab);
   const bool full = full_names != 0;
   if (const auto clash = labgen::find_name_clash(which, variants, full)) {

@@ -15,10 +15,13 @@
 // Why a batch was refused: labgen's message for a list it cannot read, or the shared file name.
 export class BatchRefusal extends Error {
   constructor(detail) {
-    super(detail.list || `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`);
+    super(detail.list ||
+          (detail.clash ? `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`
+                        : "more variants than one zip holds (65532)"));
     this.name = "BatchRefusal";
     this.list = detail.list || null;    // labgen's text: "'9-2' is a descending range"
     this.clash = detail.clash || null;  // {name, variants, more}
+    this.tooMany = Boolean(detail.tooMany);
   }
 }
 
@@ -115,7 +118,9 @@ export function installEngine(workerSource) {
         return await engine.request("batch", { lab, list: String(list), year, fullNames },
                                     onProgress);
       } catch (refusal) {
-        if (refusal && (refusal.list || refusal.clash)) throw new BatchRefusal(refusal);
+        if (refusal && (refusal.list || refusal.clash || refusal.tooMany)) {
+          throw new BatchRefusal(refusal);
+        }
         throw refusal;
       }
     },

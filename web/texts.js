@@ -80,7 +80,7 @@ export const TEXTS = {
       `Для ${variants.length > 1 ? "вариантов" : "варианта"} ${ranges(variants)} файлов нет: ` +
       `${PROGRAMS[lab]} в ${year} году на ${variants.length > 1 ? "них" : "нём"} останавливается ` +
       `с ошибкой ${number}` + (number === 215 ? " (год и номер варианта вместе больше 65535)." : "."),
-    tooMany: "В один архив помещается не больше 65533 файлов: разбейте список.",
+    tooMany: "В один архив помещается не больше 65532 вариантов: разбейте список на части.",
     // Verify
     verifyIntro: "Узнайте, какой программой, для какого варианта и года сделан файл данных.",
     dropHere: "Перетащите сюда файл или нажмите, чтобы выбрать",
@@ -147,7 +147,7 @@ export const TEXTS = {
       `No file for variant${variants.length > 1 ? "s" : ""} ${ranges(variants)}: ${PROGRAMS[lab]} ` +
       `stops on ${variants.length > 1 ? "them" : "it"} in ${year} with run-time error ${number}` +
       (number === 215 ? " (the year and the variant together exceed 65535)." : "."),
-    tooMany: "One zip holds at most 65533 files: split the list.",
+    tooMany: "One zip holds at most 65532 variants: split the list.",
     verifyIntro: "Find out which program, variant and year made a data file.",
     dropHere: "Drop a file here, or click to choose one",
     yearsLabel: "Years",

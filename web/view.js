@@ -43,14 +43,20 @@ function setMode(next) {
   }
 }
 
+// The lab choices; `#lab5` (or lab1, lab67) in the page's address picks one, so that a course
+// page can link each lab's own.
 function labChoices(fieldset, name) {
+  const row = document.createElement("div");
+  row.className = "choices";
   for (const lab of LABS) {
     const label = document.createElement("label");
     label.className = "choice";
     label.innerHTML = `<input type="radio" name="${name}" value="${lab}"> <span data-lab="${lab}"></span>`;
-    fieldset.append(label);
+    row.append(label);
   }
-  fieldset.querySelector("input").checked = true;
+  fieldset.append(row);
+  const linked = LABS.indexOf(location.hash.slice(1));
+  fieldset.querySelectorAll("input")[Math.max(linked, 0)].checked = true;
 }
 const chosenLab = (fieldset) => fieldset.querySelector("input:checked").value;
 
@@ -266,8 +272,8 @@ async function makeZip(event) {
   } catch (refusal) {
     if (refusal instanceof labgen.Cancelled) say(teacherMessage, texts.cancelled);
     else if (refusal instanceof labgen.BatchRefusal && refusal.clash) say(teacherMessage, texts.clash(refusal.clash), "error");
+    else if (refusal instanceof labgen.BatchRefusal && refusal.tooMany) say(teacherMessage, texts.tooMany, "error");
     else if (refusal instanceof labgen.BatchRefusal) say(teacherMessage, texts.listRefused(refusal.list), "error");
-    else if (refusal instanceof RangeError) say(teacherMessage, texts.tooMany, "error");
     else say(teacherMessage, String(refusal && refusal.message || refusal), "error");
   } finally {
     teacherProgress.hide();

@@ -10,9 +10,6 @@ import { ZipWriter } from "./zip.js";
 
 const LABS = ["lab1", "lab5", "lab67"];
 
-// The most files that one archive holds (its entry count is a 16-bit field).
-const MAX_ZIP_ENTRIES = 65535;
-
 let engine = null;
 let current = null;  // the request that the engine's callbacks belong to
 
@@ -68,7 +65,7 @@ const operations = {
     const failed = [];
     let files = 0;
     current.onFile = (name, bytes) => {
-      if (++files > MAX_ZIP_ENTRIES - 2) throw new RangeError("too many files for one archive");
+      files++;
       zip.add(name, bytes);
     };
     current.onKey = (name, bytes) => zip.add(name, bytes);
@@ -76,6 +73,7 @@ const operations = {
     const status = withBytes(M, utf8(list), (p, n) =>
       M._lab_batch(index, year, fullNames ? 1 : 0, p, n));
     if (status === -1) return { refused: { list: decoded(textOf(M)) } };
+    if (status === -3) return { refused: { tooMany: true } };
     if (status === -2) {
       const [more, ...variants] = decoded(textOf(M)).split(" ").map(Number);
       return { refused: { clash: { name: nameOf(M), variants, more } } };
