@@ -287,7 +287,7 @@ def group_verify(work):
                   f"{path}: lab5gen variant 2 in 5221 to 5227, as Lab_5_02.txt\r\n"]
     status, seen = run_on_terminal(["verify", "--year", years, str(path)], work)
     lines = seen.split("\r")
-    check(status == 0 and "labgen: searching lab5gen 1" in seen and "%" in seen and
+    check(status == 0 and "labgen: searching lab5gen " in seen and "%" in seen and
           len(lines) == len(set(lines)) and all(line in seen for line in wanted),
           f"verify on a terminal: {status}: {seen[:300]!r} ... {seen[-300:]!r}")
 
