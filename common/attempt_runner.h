@@ -31,6 +31,7 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "common/checks.h"
@@ -204,6 +205,53 @@ class SearchBase {
   std::uint64_t id_;
 };
 
+namespace chunk_layout {
+
+// Chunk c covers the attempts chunk_begin(c) .. chunk_begin(c + 1) - 1 after the first. The
+// chunks grow with the search: 8 attempts up to 128, 16 up to 512, 32 up to 2048, then 64.
+// Every chunk taken costs a meeting on the shared counter (a cache line that moves between
+// processors, a good part of a microsecond), and the end of a search waits for the chunks in
+// progress below its end (half a chunk on average), so short chunks spread a search of
+// moderate length over the threads, and long ones spare long searches most meetings.
+struct Tier {
+  std::uint64_t begin;       // the first attempt of the tier, after the first
+  std::uint64_t chunk_size;  // attempts in each of its chunks
+  std::uint64_t first_chunk;
+};
+inline constexpr Tier kTiers[] = {{0, 8, 0}, {128, 16, 16}, {512, 32, 40}, {2048, 64, 88}};
+constexpr std::uint64_t chunk_begin(std::uint64_t chunk) {
+  const Tier* tier = &kTiers[0];
+  for (const Tier& t : kTiers) {
+    if (chunk >= t.first_chunk) tier = &t;
+  }
+  return tier->begin + ((chunk - tier->first_chunk) * tier->chunk_size);
+}
+// The chunk that holds the attempt `offset` after the first.
+constexpr std::uint64_t chunk_of(std::uint64_t offset) {
+  const Tier* tier = &kTiers[0];
+  for (const Tier& t : kTiers) {
+    if (offset >= t.begin) tier = &t;
+  }
+  return tier->first_chunk + ((offset - tier->begin) / tier->chunk_size);
+}
+constexpr bool chunks_fit() {
+  for (std::size_t t = 1; t < std::size(kTiers); ++t) {
+    const Tier& before = kTiers[t - 1];
+    if (before.begin + ((kTiers[t].first_chunk - before.first_chunk) * before.chunk_size) !=
+        kTiers[t].begin) {
+      return false;
+    }
+  }
+  for (std::uint64_t offset = 0; offset < 5000; ++offset) {
+    const std::uint64_t chunk = chunk_of(offset);
+    if (offset < chunk_begin(chunk) || offset >= chunk_begin(chunk + 1)) return false;
+  }
+  return true;
+}
+static_assert(chunks_fit(), "each tier starts where the one before ends");
+
+}  // namespace chunk_layout
+
 template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
@@ -309,22 +357,11 @@ class Search final : public SearchBase {
     }
   }
 
-  // Chunk c covers the attempts chunk_begin(c) .. chunk_begin(c + 1) - 1 after the first:
-  // 16 chunks of 8, then chunks of 16. Short chunks first spread a search of moderate length
-  // over the threads; with attempts of 0.15 us, a chunk of 16 keeps the meeting on the shared
-  // counter to one in about 2.5 us per thread.
-  static constexpr std::uint64_t kShortChunk = 8;
-  static constexpr std::uint64_t kShortChunks = 16;
-  static constexpr std::uint64_t kLongChunk = 16;
-  static constexpr std::uint64_t kShortSpan = kShortChunk * kShortChunks;
   static constexpr std::uint64_t chunk_begin(std::uint64_t chunk) {
-    return chunk < kShortChunks ? chunk * kShortChunk
-                                : kShortSpan + ((chunk - kShortChunks) * kLongChunk);
+    return chunk_layout::chunk_begin(chunk);
   }
-  // The chunk that holds the attempt `offset` after the first.
   static constexpr std::uint64_t chunk_of(std::uint64_t offset) {
-    return offset < kShortSpan ? offset / kShortChunk
-                               : kShortChunks + ((offset - kShortSpan) / kLongChunk);
+    return chunk_layout::chunk_of(offset);
   }
 
   const Attempt attempt_;
