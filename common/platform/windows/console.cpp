@@ -16,13 +16,14 @@ std::size_t read_console_input(int source, unsigned char* buffer, std::size_t si
   const HANDLE input = standard_stream(source);
   DWORD got = 0;
   const BOOL ok = ReadFile(input, buffer, static_cast<DWORD>(size), &got, nullptr);
+  const DWORD error = ok ? 0 : GetLastError();
   if (!ok || got == 0) {
     // Ctrl-C on a console ends the read at once (as aborted), while the control handler
     // starts on a thread of its own: the interrupt must not be taken for an empty input
     // (failure 106), whichever of the two comes first.
     DWORD mode;
     if (GetConsoleMode(input, &mode)) {
-      if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) end_by_interrupt();
+      if (error == ERROR_OPERATION_ABORTED) end_by_interrupt();
       Sleep(500);
     }
     while (g_interrupt_under_way.load()) Sleep(INFINITE);
