@@ -398,7 +398,8 @@ class AttemptRunner {
   // Runs attempt(i, out) -> accepted for i = 0, 1, ... until the least ending index is known;
   // copies that attempt's `out` into `result` and returns its index. The floating-point
   // faults that an attempt raises end the loop at that attempt, on the thread that ran it.
-  // The first max(serial_prefix, solo attempts) attempts run on the caller alone.
+  // The first max(serial_prefix, solo attempts) attempts run on the caller alone. One thread
+  // at a time calls run() on a runner.
   template <class Result, class Attempt>
   std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0) {
     using namespace attempt_runner_detail;
