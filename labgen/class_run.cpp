@@ -31,6 +31,17 @@ struct Pending {
   std::variant<std::monostate, lab::Lab1Table, lab::Lab5Table, lab::Lab67Table> table;
 };
 
+// The file's bytes of an outcome's table, for the sink.
+void format_table(Pending& pending) {
+  std::visit(
+      [&](const auto& table) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(table)>, std::monostate>) {
+          pending.outcome.text = table_text(table);
+        }
+      },
+      pending.table);
+}
+
 #if defined(LAB_THREADS) && !LAB_THREADS
 
 // Without threads (a build with LAB_THREADS off) the sink runs on the generator's thread, one
@@ -43,14 +54,14 @@ class SinkThread {
   void push(Pending pending) {
     std::fexcept_t flags;
     std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-    std::visit(
-        [&](const auto& table) {
-          if constexpr (!std::is_same_v<std::decay_t<decltype(table)>, std::monostate>) {
-            pending.outcome.text = table_text(table);
-          }
-        },
-        pending.table);
+#if !LAB_EXTENDED_X87
+    const auto extended_flags = lab::soft::thread_flags;
+#endif
+    format_table(pending);
     sink_(pending.outcome);
+#if !LAB_EXTENDED_X87
+    lab::soft::thread_flags = extended_flags;
+#endif
     std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
   }
 
@@ -116,13 +127,7 @@ class SinkThread {
       changed_.notify_all();
       std::exception_ptr error;
       try {
-        std::visit(
-            [&](const auto& table) {
-              if constexpr (!std::is_same_v<std::decay_t<decltype(table)>, std::monostate>) {
-                pending.outcome.text = table_text(table);
-              }
-            },
-            pending.table);
+        format_table(pending);
         sink_(pending.outcome);
       } catch (...) {
         error = std::current_exception();
