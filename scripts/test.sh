@@ -19,6 +19,7 @@ scripts/test_first_run.sh
 scripts/test_windows.sh
 scripts/test_soft.sh
 scripts/test_web.sh
+scripts/test_aarch64.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -17,10 +17,11 @@ function(lab_failure_groups program prefix golden)
   if(golden)
     set(golden_option --golden ${golden})
   endif()
+  lab_program_path(path ${program})
   foreach(group IN LISTS ARGN)
     add_test(NAME failure.${program}.${group}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/failure_cases.py
-        --program $<TARGET_FILE:${program}> --prefix ${prefix} ${golden_option} ${group})
+        --program ${path} --prefix ${prefix} ${golden_option} ${group})
     set_tests_properties(failure.${program}.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
 endfunction()

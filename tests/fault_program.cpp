@@ -15,7 +15,6 @@
 //   index                   row 31 of the table                            201
 //   integer-overflow        2147483647 + 1 as signed 32-bit values         215
 //   underflow               a product below the Extended range: no fault   none
-#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +28,12 @@ namespace {
 
 using FaultTable = lab::Table<std::int32_t, 30, 3>;
 
-// Operands read through volatile objects, so that every fault happens when the program runs.
+// Operands read through volatile objects, so that every fault happens when the program runs;
+// the largest and the smallest normal Extended values.
 volatile lab::Extended g_zero = 0.0L;
 volatile lab::Extended g_one = 1.0L;
-volatile lab::Extended g_largest = LDBL_MAX;
-volatile lab::Extended g_smallest = LDBL_MIN;
+volatile lab::Extended g_largest = lab::extended_from_bits({~std::uint64_t{0}, 0x7FFE});
+volatile lab::Extended g_smallest = lab::extended_from_bits({std::uint64_t{1} << 63, 0x0001});
 volatile lab::Extended g_store_limit = 0x1p127L;
 volatile lab::Extended g_two_to_31 = 2147483648.0L;
 volatile lab::Extended g_result = 0.0L;
