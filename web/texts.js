@@ -94,7 +94,9 @@ export const TEXTS = {
       (m.variant === 0 ? " (в любом году)" : `, ${m.year} год`) + `; программа называет его ${m.name}.`,
     noMatch: (file, years) =>
       `${file}: ни один вариант lab1gen, lab5gen и lab67gen не даёт в точности этот файл ` +
-      `(${years.length > 1 ? "годы" : "год"} ${ranges(years)}).`,
+      `(${years.length > 1 ? "годы" : "год"} ${ranges(years)}). Если файл сделан в другом ` +
+      "году, впишите годы, например 2020-2026, и нажмите «Проверить»; изменённый файл не " +
+      "совпадёт ни с одним вариантом.",
   },
   en: {
     lang: "en",
@@ -159,6 +161,8 @@ export const TEXTS = {
       `${file}: ${PROGRAMS[m.lab]} variant ${m.variant}` +
       (m.variant === 0 ? " (in every year)" : ` in ${m.year}`) + `, which the program names ${m.name}.`,
     noMatch: (file, years) =>
-      `${file}: written by no variant of lab1gen, lab5gen or lab67gen in ${ranges(years)}.`,
+      `${file}: written by no variant of lab1gen, lab5gen or lab67gen in ${ranges(years)}. ` +
+      "If it was made in another year, type the years (such as 2020-2026) and press Check; a " +
+      "file that was changed matches no variant.",
   },
 };
