@@ -60,6 +60,21 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// Windows opens a device, not a file, for these names in any folder, in any case, also with an
+// extension ("con.txt") or spaces before the dot ("nul .txt"). The superscript digits are the
+// UTF-8 of ¹ ² ³, which Windows takes as COM and LPT ports too.
+bool windows_device_name(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  const std::string lower = lower_ascii(stem);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  const std::string_view word(lower);
+  if (word.substr(0, 3) != "com" && word.substr(0, 3) != "lpt") return false;
+  const std::string_view port = word.substr(3);
+  return (port.size() == 1 && port[0] >= '1' && port[0] <= '9') || port == "\xC2\xB9" ||
+         port == "\xC2\xB2" || port == "\xC2\xB3";
+}
+
 }  // namespace
 
 std::string unsafe_folder_name(std::string_view name) {
@@ -78,6 +93,11 @@ std::string unsafe_folder_name(std::string_view name) {
     return quoted + " holds a path separator";
   }
   if (name.front() == '.') return quoted + " starts with a dot";
+  // Windows drops a trailing dot or space from a folder name ("Anna." would be "Anna"), and
+  // a class must get the same folders on every system, so these are refused everywhere.
+  if (name.back() == '.') return quoted + " ends in a dot, which Windows drops";
+  if (name.back() == ' ') return quoted + " ends in a space, which Windows drops";
+  if (windows_device_name(name)) return quoted + " is the name of a device on Windows";
   return {};
 }
 

@@ -29,7 +29,10 @@ Roster parse_roster(std::string_view bytes);
 
 // Why `name` cannot be a folder of its own inside the output folder, or "" when it can: empty,
 // "." or "..", a leading dot (a hidden name), a path separator ('/', '\' or ':'), a control
-// character, more than 100 bytes, or not UTF-8.
+// character, more than 100 bytes, not UTF-8, a trailing dot or space, or a Windows device name
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 and COM or LPT with ¹ ² ³, in any case,
+// also as "con.txt"). The same
+// names are refused on every system, so that a roster gives the same folders everywhere.
 std::string unsafe_folder_name(std::string_view name);
 
 }  // namespace labgen

@@ -70,6 +70,24 @@ TEST(Roster, UnsafeFolderNames) {
       {"del\x7f", "control character"},
       {"\xC3\x28", "not UTF-8"},
       {"\xC0\xAF", "not UTF-8"},  // an overlong '/'
+      // Names that Windows would not make into a folder of that name.
+      {"Anna.", "ends in a dot"},
+      {"Anna ", "ends in a space"},
+      {"CON", "device on Windows"},
+      {"con", "device on Windows"},
+      {"Nul.txt", "device on Windows"},
+      {"aux.tar.gz", "device on Windows"},
+      {"prn .txt", "device on Windows"},
+      {"COM1", "device on Windows"},
+      {"lpt9.csv", "device on Windows"},
+      {"COM\xC2\xB9", "device on Windows"},  // COM with a superscript one
+      {"Connie", ""},
+      {"Con Air", ""},
+      {"COM0", ""},
+      {"COM10", ""},
+      {"LPT", ""},
+      {"nullable.txt", ""},
+      {"A. Smith", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

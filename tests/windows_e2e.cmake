@@ -27,7 +27,8 @@ foreach(program IN ITEMS lab1gen lab5gen lab67gen)
 endforeach()
 
 # Unit tests of the platform layer's Windows side, with Debian's GoogleTest sources built for
-# Windows (libgtest-dev keeps them in /usr/src/googletest), run through the emulator.
+# Windows (libgtest-dev keeps them in /usr/src/googletest), run through the emulator. The
+# other unit tests are the Linux build's.
 set(LAB_GTEST_SOURCES /usr/src/googletest/googletest)
 if(EXISTS ${LAB_GTEST_SOURCES}/CMakeLists.txt)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -37,6 +38,16 @@ if(EXISTS ${LAB_GTEST_SOURCES}/CMakeLists.txt)
   target_link_libraries(windows_platform_test PRIVATE labcommon gtest gtest_main)
   add_test(NAME wine.platform COMMAND windows_platform_test)
   set_tests_properties(wine.platform PROPERTIES FIXTURES_REQUIRED wine)
+  message(STATUS "GoogleTest built for Windows from ${LAB_GTEST_SOURCES}: the platform "
+                 "layer's unit tests run under wine (the other unit tests are the Linux build's)")
+else()
+  set(LAB_NO_GTEST_SOURCES "GoogleTest's sources not found in ${LAB_GTEST_SOURCES}: the "
+      "platform layer's unit tests are not built (Debian: apt-get install libgtest-dev). "
+      "The programs and their tests under wine build as usual.")
+  if(LAB_REQUIRE_GTEST)
+    message(FATAL_ERROR ${LAB_NO_GTEST_SOURCES})
+  endif()
+  message(STATUS ${LAB_NO_GTEST_SOURCES})
 endif()
 
 # The first start of wine fills its prefix (some 20 seconds); every test waits for it.
