@@ -40,14 +40,13 @@ if(EXISTS ${LAB_GTEST_SOURCES}/CMakeLists.txt)
   set_tests_properties(wine.platform PROPERTIES FIXTURES_REQUIRED wine)
   message(STATUS "GoogleTest built for Windows from ${LAB_GTEST_SOURCES}: the platform "
                  "layer's unit tests run under wine (the other unit tests are the Linux build's)")
+elseif(LAB_REQUIRE_GTEST)
+  message(FATAL_ERROR "GoogleTest's sources not found in ${LAB_GTEST_SOURCES} "
+                      "(Debian: apt-get install libgtest-dev)")
 else()
-  set(LAB_NO_GTEST_SOURCES "GoogleTest's sources not found in ${LAB_GTEST_SOURCES}: the "
-      "platform layer's unit tests are not built (Debian: apt-get install libgtest-dev). "
-      "The programs and their tests under wine build as usual.")
-  if(LAB_REQUIRE_GTEST)
-    message(FATAL_ERROR ${LAB_NO_GTEST_SOURCES})
-  endif()
-  message(STATUS ${LAB_NO_GTEST_SOURCES})
+  message(STATUS "GoogleTest's sources not found in ${LAB_GTEST_SOURCES}: the platform "
+                 "layer's unit tests are not built (Debian: apt-get install libgtest-dev). "
+                 "The programs and their tests under wine build as usual.")
 endif()
 
 # The first start of wine fills its prefix (some 20 seconds); every test waits for it.
