@@ -38,7 +38,7 @@ export const TEXTS = {
     yearHint: "Год, в котором выдано задание. Для прошлого семестра поставьте тот год.",
     getFile: "Получить файл",
     working: "Считаю…",
-    slowHint: "Большие номера вариантов лабораторной 1 считаются до нескольких секунд.",
+    slowHint: "Большие номера вариантов лабораторной 1 считаются дольше, до полуминуты.",
     saved: (name) => `Файл ${name} сохранён в папку загрузок. Это те же байты, что пишет программа.`,
     saveAgain: "Скачать ещё раз",
     tableCaption: (name, rows, cols) =>
@@ -111,7 +111,7 @@ export const TEXTS = {
     yearHint: "The year the lab was set. For a past term, put that year.",
     getFile: "Get the file",
     working: "Working…",
-    slowHint: "High variant numbers of lab 1 take up to a few seconds.",
+    slowHint: "High variant numbers of lab 1 take longer, up to half a minute.",
     saved: (name) => `${name} was saved to your downloads: the same bytes as the program writes.`,
     saveAgain: "Download again",
     tableCaption: (name, rows, cols) => `${name}: ${rows} rows, ${cols} columns separated by TAB`,

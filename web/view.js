@@ -373,6 +373,14 @@ $("#teacher-year").value = String(thisYear);
 $("#verify-years").value = String(thisYear);
 $("#student-year").addEventListener("input", showYear);
 studentForm.addEventListener("submit", getFile);
+// Another lab or variant: the table shown is no longer the one asked for.
+for (const input of [...studentForm.querySelectorAll("input[name='student-lab']"), $("#variant")]) {
+  input.addEventListener("input", () => {
+    if ($("#get-file").disabled) return;
+    $("#student-result").hidden = true;
+    quiet(studentMessage);
+  });
+}
 $("#save-again").addEventListener("click", (event) => {
   event.preventDefault();
   if (lastFile) download(lastFile.name, lastFile.bytes);
