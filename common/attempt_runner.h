@@ -29,7 +29,6 @@
 #define LAB_THREADS 1
 #endif
 
-#include <cfenv>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -88,7 +87,7 @@ BlockEnd run_block(const Attempt& attempt, std::uint64_t begin, std::uint64_t en
     if (threw) return BlockEnd{index, true, failure};
     return index < end ? BlockEnd{index} : BlockEnd{};
   }
-  std::feclearexcept(FE_ALL_EXCEPT);
+  clear_fp_flags();
   const std::uint64_t limit = index < end ? index + 1 : end;  // the attempts that ran
   for (std::uint64_t i = begin; i < limit; ++i) {
     try {
