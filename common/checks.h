@@ -126,6 +126,20 @@ inline std::int32_t chop_int32(Extended x) {
 // A chopped value outside the signed 32-bit range (2147483648.0 already) ends the run with 207.
 inline std::int32_t trunc_int32(Extended x,
                                 std::source_location where = std::source_location::current()) {
+  if constexpr (kExtendedIsSoft) {
+    // Magnitudes below 2^31 with the integer bit set chop straight from the bits, as FISTTP
+    // does, inexact when a fraction is dropped; the rest take the checks below.
+    const ExtendedBits bits = extended_bits(x);
+    const int e = (bits.sign_exponent & 0x7FFF) - kExtendedBias;
+    if (e < 31 && (bits.significand >> 63) != 0) [[likely]] {
+      const std::uint64_t whole = e >= 0 ? bits.significand >> (63 - e) : 0;
+      if ((e >= 0 ? bits.significand << (e + 1) : bits.significand) != 0) {
+        soft::thread_flags |= soft::kFlagInexact;
+      }
+      const auto magnitude = static_cast<std::int32_t>(whole);
+      return (bits.sign_exponent & 0x8000) != 0 ? -magnitude : magnitude;
+    }
+  }
   if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] {
     check_fp(where);
     run_error(kErrorInvalidOperation, where);

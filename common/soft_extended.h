@@ -26,6 +26,17 @@
 #include <iosfwd>
 #include <type_traits>
 
+// The operations' common paths are inlined into their callers, the rare ones (special operands,
+// results outside the normal range) kept out of line, so that the arithmetic of a generator
+// compiles to a few integer instructions per operation.
+#if defined(__GNUC__)
+#define LAB_SOFT_INLINE [[gnu::always_inline]] inline
+#define LAB_SOFT_OUTLINE [[gnu::noinline]]
+#else
+#define LAB_SOFT_INLINE inline
+#define LAB_SOFT_OUTLINE
+#endif
+
 namespace lab {
 
 // The significand (integer bit included) and the sign-and-exponent word of an Extended value.
@@ -148,6 +159,26 @@ constexpr bool rounds_up(std::uint64_t significand, std::uint64_t extra) {
 
 }  // namespace detail
 
+namespace detail {
+
+// round_pack outside the normal range: denormalised and rounded there, or overflow.
+LAB_SOFT_OUTLINE constexpr Result round_pack_outside(bool sign, int exponent,
+                                                     std::uint64_t significand,
+                                                     std::uint64_t extra, unsigned flags) {
+  if (exponent <= 0) {
+    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} ||
+                      !rounds_up(significand, extra);
+    shift_right_jam(significand, extra, 1 - exponent);
+    if (extra != 0) flags |= tiny ? kFlagInexact | kFlagUnderflow : kFlagInexact;
+    if (rounds_up(significand, extra)) ++significand;
+    // A carry into the integer bit makes the smallest normal.
+    return Result{pack(sign, (significand >> 63) != 0 ? 1 : 0, significand), flags};
+  }
+  return Result{pack(sign, kMaxExponent, kIntegerBit), flags | kFlagOverflow | kFlagInexact};
+}
+
+}  // namespace detail
+
 // The one rounding of every operation. The exact result is
 //   (significand + extra / 2^64) * 2^(exponent - 16383 - 63),
 // with the significand's integer bit set; `exponent` may lie outside 1..0x7FFE. Rounded to
@@ -155,19 +186,10 @@ constexpr bool rounds_up(std::uint64_t significand, std::uint64_t extra) {
 // the normal range the result is denormalised first and rounded there; it is tiny when its
 // rounding to 64 bits with an unbounded exponent lies below 2^-16382, and underflow is raised
 // for a tiny result that is inexact.
-constexpr Result round_pack(bool sign, int exponent, std::uint64_t significand,
-                            std::uint64_t extra, unsigned flags = 0) {
+LAB_SOFT_INLINE constexpr Result round_pack(bool sign, int exponent, std::uint64_t significand,
+                                            std::uint64_t extra, unsigned flags = 0) {
   if (static_cast<unsigned>(exponent - 1) >= 0x7FFEu) [[unlikely]] {
-    if (exponent <= 0) {
-      const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} ||
-                        !detail::rounds_up(significand, extra);
-      detail::shift_right_jam(significand, extra, 1 - exponent);
-      if (extra != 0) flags |= tiny ? kFlagInexact | kFlagUnderflow : kFlagInexact;
-      if (detail::rounds_up(significand, extra)) ++significand;
-      // A carry into the integer bit makes the smallest normal.
-      return Result{pack(sign, (significand >> 63) != 0 ? 1 : 0, significand), flags};
-    }
-    return Result{pack(sign, kMaxExponent, kIntegerBit), flags | kFlagOverflow | kFlagInexact};
+    return detail::round_pack_outside(sign, exponent, significand, extra, flags);
   }
   if (extra != 0) flags |= kFlagInexact;
   if (detail::rounds_up(significand, extra)) {
@@ -217,7 +239,7 @@ constexpr unsigned denormal_flags(ExtendedBits a, ExtendedBits b) {
 namespace detail {
 
 // |a| + |b| with the sign given; both finite, non-zero, unpacked.
-constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
   if (a.exponent < b.exponent) {
     const Unpacked t = a;
     a = b;
@@ -237,7 +259,7 @@ constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flag
 }
 
 // |a| - |b|, with a's sign when |a| is larger; an exact zero is +0.
-constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
   if (a.exponent < b.exponent ||
       (a.exponent == b.exponent && a.significand < b.significand)) {
     const Unpacked t = a;
@@ -270,7 +292,7 @@ constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned
   return round_pack(sign, exponent, high, low, flags);
 }
 
-constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
   const Uint128 product = Uint128{a.significand} * b.significand;
   std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
   std::uint64_t low = static_cast<std::uint64_t>(product);
@@ -283,7 +305,7 @@ constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b, unsigned f
   return round_pack(sign, exponent, high, low, flags);
 }
 
-constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
   // The quotient of the significands scaled to 64 bits, and a remainder that rounds it.
   Uint128 dividend;
   int exponent = a.exponent - b.exponent + kExtendedBias;
@@ -308,7 +330,7 @@ constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b, unsigned fla
 }  // namespace detail
 
 // Operands that are not both normal: NaNs, refused encodings, infinities, zeros, subnormals.
-constexpr Result add_special(ExtendedBits a, ExtendedBits b, bool subtract) {
+LAB_SOFT_OUTLINE constexpr Result add_special(ExtendedBits a, ExtendedBits b, bool subtract) {
   if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
   const unsigned flags = denormal_flags(a, b);
@@ -335,7 +357,7 @@ constexpr Result add_special(ExtendedBits a, ExtendedBits b, bool subtract) {
                           : detail::subtract_magnitudes(sign_a, ua, ub, flags);
 }
 
-constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b, bool subtract) {
+LAB_SOFT_INLINE constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b, bool subtract) {
   if (!is_normal(a) || !is_normal(b)) [[unlikely]] return add_special(a, b, subtract);
   const bool sign_a = sign_of(a);
   const bool sign_b = sign_of(b) != subtract;
@@ -345,10 +367,10 @@ constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b, bool subtract) 
                           : detail::subtract_magnitudes(sign_a, ua, ub, 0);
 }
 
-constexpr Result add(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, false); }
-constexpr Result subtract(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, true); }
+LAB_SOFT_INLINE constexpr Result add(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, false); }
+LAB_SOFT_INLINE constexpr Result subtract(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, true); }
 
-constexpr Result multiply_special(ExtendedBits a, ExtendedBits b) {
+LAB_SOFT_OUTLINE constexpr Result multiply_special(ExtendedBits a, ExtendedBits b) {
   if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
   const unsigned flags = denormal_flags(a, b);
@@ -364,14 +386,14 @@ constexpr Result multiply_special(ExtendedBits a, ExtendedBits b) {
                                    flags);
 }
 
-constexpr Result multiply(ExtendedBits a, ExtendedBits b) {
+LAB_SOFT_INLINE constexpr Result multiply(ExtendedBits a, ExtendedBits b) {
   if (!is_normal(a) || !is_normal(b)) [[unlikely]] return multiply_special(a, b);
   return detail::multiply_unpacked(sign_of(a) != sign_of(b),
                                    detail::Unpacked{false, exponent_of(a), a.significand},
                                    detail::Unpacked{false, exponent_of(b), b.significand}, 0);
 }
 
-constexpr Result divide_special(ExtendedBits a, ExtendedBits b) {
+LAB_SOFT_OUTLINE constexpr Result divide_special(ExtendedBits a, ExtendedBits b) {
   if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
   const unsigned flags = denormal_flags(a, b);
@@ -390,7 +412,7 @@ constexpr Result divide_special(ExtendedBits a, ExtendedBits b) {
   return detail::divide_unpacked(sign, detail::unpack_finite(a), detail::unpack_finite(b), flags);
 }
 
-constexpr Result divide(ExtendedBits a, ExtendedBits b) {
+LAB_SOFT_INLINE constexpr Result divide(ExtendedBits a, ExtendedBits b) {
   if (!is_normal(a) || !is_normal(b)) [[unlikely]] return divide_special(a, b);
   return detail::divide_unpacked(sign_of(a) != sign_of(b),
                                  detail::Unpacked{false, exponent_of(a), a.significand},
@@ -407,22 +429,8 @@ struct Comparison {
   Order order;
   unsigned flags;
 };
-constexpr Comparison compare(ExtendedBits a, ExtendedBits b, bool signaling) {
-  if (is_normal(a) && is_normal(b)) [[likely]] {
-    const bool sign_a = sign_of(a);
-    const bool sign_b = sign_of(b);
-    if (sign_a != sign_b) return Comparison{sign_a ? Order::kLess : Order::kGreater, 0};
-    const int ea = exponent_of(a);
-    const int eb = exponent_of(b);
-    Order magnitude = Order::kEqual;
-    if (ea != eb) {
-      magnitude = ea < eb ? Order::kLess : Order::kGreater;
-    } else if (a.significand != b.significand) {
-      magnitude = a.significand < b.significand ? Order::kLess : Order::kGreater;
-    }
-    if (!sign_a || magnitude == Order::kEqual) return Comparison{magnitude, 0};
-    return Comparison{magnitude == Order::kLess ? Order::kGreater : Order::kLess, 0};
-  }
+LAB_SOFT_OUTLINE constexpr Comparison compare_special(ExtendedBits a, ExtendedBits b,
+                                                      bool signaling) {
   if (is_unsupported(a) || is_unsupported(b)) return Comparison{Order::kUnordered, kFlagInvalid};
   if (is_nan(a) || is_nan(b)) {
     const bool invalid = signaling || is_signaling_nan(a) || is_signaling_nan(b);
@@ -451,6 +459,30 @@ constexpr Comparison compare(ExtendedBits a, ExtendedBits b, bool signaling) {
     magnitude = magnitude == Order::kLess ? Order::kGreater : Order::kLess;
   }
   return Comparison{magnitude, flags};
+}
+
+LAB_SOFT_INLINE constexpr Comparison compare(ExtendedBits a, ExtendedBits b, bool signaling) {
+  // Normal values and zeros: by sign, then by (exponent, significand), in which a zero lies
+  // below every normal magnitude.
+  if ((is_normal(a) || is_zero(a)) && (is_normal(b) || is_zero(b))) [[likely]] {
+    const bool sign_a = sign_of(a);
+    const bool sign_b = sign_of(b);
+    if (sign_a != sign_b) {
+      if (is_zero(a) && is_zero(b)) return Comparison{Order::kEqual, 0};
+      return Comparison{sign_a ? Order::kLess : Order::kGreater, 0};
+    }
+    const int ea = exponent_of(a);
+    const int eb = exponent_of(b);
+    Order magnitude = Order::kEqual;
+    if (ea != eb) {
+      magnitude = ea < eb ? Order::kLess : Order::kGreater;
+    } else if (a.significand != b.significand) {
+      magnitude = a.significand < b.significand ? Order::kLess : Order::kGreater;
+    }
+    if (!sign_a || magnitude == Order::kEqual) return Comparison{magnitude, 0};
+    return Comparison{magnitude == Order::kLess ? Order::kGreater : Order::kLess, 0};
+  }
+  return compare_special(a, b, signaling);
 }
 
 // Exact conversions from integers.
@@ -670,16 +702,16 @@ class SoftExtended {
     }
   }
 
-  friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
     return from_result(soft::add(a.bits_, b.bits_));
   }
-  friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
     return from_result(soft::subtract(a.bits_, b.bits_));
   }
-  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
     return from_result(soft::multiply(a.bits_, b.bits_));
   }
-  friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
     return from_result(soft::divide(a.bits_, b.bits_));
   }
   // Exact, no flags, NaNs included.
@@ -692,21 +724,21 @@ class SoftExtended {
   SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
   SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
 
-  friend constexpr bool operator<(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr bool operator<(SoftExtended a, SoftExtended b) {
     return order(a, b, true) == soft::Order::kLess;
   }
-  friend constexpr bool operator>(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr bool operator>(SoftExtended a, SoftExtended b) {
     return order(a, b, true) == soft::Order::kGreater;
   }
-  friend constexpr bool operator<=(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr bool operator<=(SoftExtended a, SoftExtended b) {
     const soft::Order o = order(a, b, true);
     return o == soft::Order::kLess || o == soft::Order::kEqual;
   }
-  friend constexpr bool operator>=(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr bool operator>=(SoftExtended a, SoftExtended b) {
     const soft::Order o = order(a, b, true);
     return o == soft::Order::kGreater || o == soft::Order::kEqual;
   }
-  friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
+  LAB_SOFT_INLINE friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
     return order(a, b, false) == soft::Order::kEqual;
   }
   friend constexpr bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
