@@ -63,12 +63,12 @@ bool collision_error(Lab lab, const VariantSet& variants, bool full_names, std::
   return true;
 }
 
-// Reads the whole file; returns "" or the system's message (common/platform/folders.h). A wait
-// (a named pipe with no writer) that an interrupt ends throws Interrupted.
-std::string read_file(const std::string& path, std::string& bytes) {
-  std::string error = lab::read_whole_file(path, bytes);
-  if (!error.empty() && lab::interrupt_noted()) throw Interrupted{};
-  return error;
+// Reads a roster or a key within its bound (labgen/data_file.h). A wait (a named pipe with no
+// writer) that an interrupt ends throws Interrupted.
+BoundedRead read_input(const std::string& path, std::size_t limit) {
+  BoundedRead read = read_bounded_file(path, limit);
+  if (read.outcome == BoundedRead::Outcome::kInterrupted) throw Interrupted{};
+  return read;
 }
 
 // Stops a pass once --count has its variants.
@@ -89,14 +89,17 @@ bool load_unlike(const GenerateRequest& request, std::set<std::string>& hashes,
     if (which) {
       files = add_variant_hashes(request.lab, *which, hashes);
     } else {
-      std::string text;
-      if (const std::string read_error = read_file(spec, text); !read_error.empty()) {
-        err << "labgen: cannot read the key '" << spec << "': " << read_error
+      const BoundedRead key = read_input(spec, kLongestKey);
+      if (key.outcome != BoundedRead::Outcome::kWhole) {
+        err << "labgen: cannot read the key '" << spec << "': "
+            << (key.outcome == BoundedRead::Outcome::kTooLong
+                    ? "longer than " + size_text(kLongestKey) + ", more than any key labgen writes"
+                    : key.error)
             << "; nothing was written\n";
         status = kExitFailure;
         return false;
       }
-      files = add_key_hashes(text, request.lab, hashes, error);
+      files = add_key_hashes(key.bytes, request.lab, hashes, error);
       if (!error.empty()) {
         usage_error(err, "--unlike '" + spec + "': " + error);
         status = kExitUsage;
@@ -130,20 +133,22 @@ int generate(const GenerateRequest& request, std::ostream& err) {
   std::map<std::uint16_t, std::vector<std::size_t>> named;  // variant -> students given it
   std::size_t unassigned = 0;
   if (request.roster) {
-    std::string bytes;
-    std::string error;
+    BoundedRead read;
     try {
-      error = read_file(*request.roster, bytes);
+      read = read_input(*request.roster, kLongestRoster);
     } catch (const Interrupted&) {
       err << "labgen: interrupted; nothing was written\n";
       return kExitInterrupted;
     }
-    if (!error.empty()) {
-      err << "labgen: cannot read the roster '" << *request.roster
-          << "': " << error << "; nothing was written\n";
+    if (read.outcome != BoundedRead::Outcome::kWhole) {
+      err << "labgen: cannot read the roster '" << *request.roster << "': "
+          << (read.outcome == BoundedRead::Outcome::kTooLong
+                  ? "longer than " + size_text(kLongestRoster) + ", more than any class needs"
+                  : read.error)
+          << "; nothing was written\n";
       return kExitFailure;
     }
-    Roster roster = parse_roster(bytes);
+    Roster roster = parse_roster(read.bytes);
     if (!roster.ok) {
       usage_error(err, "roster '" + *request.roster + "', " + roster.error + "; nothing was written");
       return kExitUsage;
@@ -371,17 +376,17 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     years.last = lab::current_year();
     years.first = years.last > 10 ? static_cast<std::uint16_t>(years.last - 10) : 1;
   }
-  const DataFileRead read = read_data_file(request.file);
+  const BoundedRead read = read_data_file(request.file);
   switch (read.outcome) {
-    case DataFileRead::Outcome::kWhole:
+    case BoundedRead::Outcome::kWhole:
       break;
-    case DataFileRead::Outcome::kTooLong:  // no program's table, nothing to search
+    case BoundedRead::Outcome::kTooLong:  // no program's table, nothing to search
       out << verify_report(request.file, "", {}, years.first, years.last).text;
       return kExitFailure;
-    case DataFileRead::Outcome::kFailed:
+    case BoundedRead::Outcome::kFailed:
       err << "labgen: cannot read '" << request.file << "': " << read.error << "\n";
       return kExitFailure;
-    case DataFileRead::Outcome::kInterrupted:
+    case BoundedRead::Outcome::kInterrupted:
       err << "labgen: interrupted\n";
       return kExitInterrupted;
   }

@@ -2,8 +2,8 @@
 
 namespace labgen {
 
-CsvText parse_csv(std::string_view text) {
-  CsvText csv;
+std::string for_each_csv_record(std::string_view text,
+                                const std::function<bool(CsvRecord&, std::size_t)>& take) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::size_t first_end = text.find('\n');
   const std::string_view first_line = text.substr(0, first_end);
@@ -16,14 +16,16 @@ CsvText parse_csv(std::string_view text) {
   bool quoted = false;     // inside a quoted field
   bool any = false;        // the record has a character or a quote, beside separators
   bool started = false;    // the record has anything at all
+  std::size_t number = 0;  // of the records handed on
   const auto end_record = [&] {
     record.push_back(std::move(field));
     field.clear();
     if (!any) record.clear();
-    csv.records.push_back(std::move(record));
+    const bool more = take(record, ++number);
     record.clear();
     any = false;
     started = false;
+    return more;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -47,29 +49,26 @@ CsvText parse_csv(std::string_view text) {
       started = true;
     } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
       if (c == '\r') ++i;
-      end_record();
+      if (!end_record()) return "";
     } else {
       field += c;
       any = true;
     }
   }
-  if (quoted) {
-    csv.error = "record " + std::to_string(csv.records.size() + 1) + ": a quoted field is not closed";
-    csv.records.clear();
-    return csv;
-  }
+  if (quoted) return "record " + std::to_string(number + 1) + ": a quoted field is not closed";
   if (any || started) end_record();
-  csv.ok = true;
-  return csv;
+  return "";
 }
 
-int csv_column(const CsvText& csv, std::string_view name) {
-  if (csv.records.empty()) return -1;
-  const CsvRecord& names = csv.records.front();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) return static_cast<int>(i);
-  }
-  return -1;
+CsvText parse_csv(std::string_view text) {
+  CsvText csv;
+  csv.error = for_each_csv_record(text, [&](CsvRecord& record, std::size_t) {
+    csv.records.push_back(std::move(record));
+    return true;
+  });
+  csv.ok = csv.error.empty();
+  if (!csv.ok) csv.records.clear();
+  return csv;
 }
 
 }  // namespace labgen

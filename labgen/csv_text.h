@@ -4,6 +4,8 @@
 // ends and doubled quotes. A UTF-8 byte order mark at the start is dropped.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,10 @@ struct CsvText {
 // "a,b\n1,\"x, y\"\n" -> {{"a", "b"}, {"1", "x, y"}}.
 CsvText parse_csv(std::string_view text);
 
-// The index of the column named `name` in the first record, or -1.
-int csv_column(const CsvText& csv, std::string_view name);
+// Hands each record to `take` in turn, with its number from 1, holding one record at a time;
+// stops when `take` returns false. Returns "" or why the text is no CSV ("record 4: a quoted
+// field is not closed", found at the end: the records before it have been handed on).
+std::string for_each_csv_record(std::string_view text,
+                                const std::function<bool(CsvRecord&, std::size_t)>& take);
 
 }  // namespace labgen

@@ -4,15 +4,14 @@
 
 namespace labgen {
 
-DataFileRead read_data_file(const std::string& path) {
-  using Outcome = DataFileRead::Outcome;
-  DataFileRead read;
-  switch (lab::read_file_start(path, kLongestDataFile + 1, read.bytes, read.error)) {
+BoundedRead read_bounded_file(const std::string& path, std::size_t limit) {
+  using Outcome = BoundedRead::Outcome;
+  BoundedRead read;
+  switch (lab::read_file_within(path, limit, read.bytes, read.error)) {
     case lab::ReadEnd::kRead:
-      if (read.bytes.size() > kLongestDataFile) {
-        read.outcome = Outcome::kTooLong;
-        read.bytes.clear();
-      }
+      break;
+    case lab::ReadEnd::kLonger:
+      read.outcome = Outcome::kTooLong;
       break;
     case lab::ReadEnd::kFailed:
       read.outcome = Outcome::kFailed;
@@ -22,6 +21,12 @@ DataFileRead read_data_file(const std::string& path) {
       break;
   }
   return read;
+}
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace labgen

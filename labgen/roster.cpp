@@ -103,58 +103,61 @@ std::string unsafe_folder_name(std::string_view name) {
 
 Roster parse_roster(std::string_view bytes) {
   Roster roster;
-  const CsvText csv = parse_csv(bytes);
-  if (!csv.ok) {
-    roster.error = csv.error;
-    return roster;
-  }
-  if (csv.records.empty()) {
-    roster.error = "no line of column names";
-    return roster;
-  }
+  bool named = false;  // the line of column names was read
   int student_column = -1;
   int variant_column = -1;
-  const CsvRecord& names = csv.records.front();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string name = lower_ascii(trimmed(names[i]));
-    if (name == "student" && student_column < 0) student_column = static_cast<int>(i);
-    if (name == "variant" && variant_column < 0) variant_column = static_cast<int>(i);
-  }
-  if (student_column < 0) {
-    roster.error = "row 1: no column named 'student'";
-    return roster;
-  }
   std::map<std::string, std::size_t> rows_of_names;  // in lower case, for folders that ignore case
-  for (std::size_t r = 1; r < csv.records.size(); ++r) {
-    const CsvRecord& record = csv.records[r];
-    const std::string at = "row " + std::to_string(r + 1) + ": ";
-    if (record.empty()) continue;  // a blank line
+  // One record at a time: a roster's blank lines cost nothing.
+  const std::string csv_error = for_each_csv_record(bytes, [&](CsvRecord& record,
+                                                               std::size_t row) {
+    if (!named) {
+      named = true;
+      for (std::size_t i = 0; i < record.size(); ++i) {
+        const std::string name = lower_ascii(trimmed(record[i]));
+        if (name == "student" && student_column < 0) student_column = static_cast<int>(i);
+        if (name == "variant" && variant_column < 0) variant_column = static_cast<int>(i);
+      }
+      if (student_column < 0) roster.error = "row 1: no column named 'student'";
+      return roster.error.empty();
+    }
+    if (record.empty()) return true;  // a blank line
+    const std::string at = "row " + std::to_string(row) + ": ";
     const auto field = [&](int column) -> std::string_view {
       return column >= 0 && static_cast<std::size_t>(column) < record.size()
                  ? trimmed(record[static_cast<std::size_t>(column)])
                  : std::string_view{};
     };
     RosterEntry entry;
-    entry.row = r + 1;
+    entry.row = row;
     entry.student = std::string(field(student_column));
     if (const std::string why = unsafe_folder_name(entry.student); !why.empty()) {
       roster.error = at + why + ", which cannot be a folder of its own";
-      return roster;
+      return false;
     }
     const auto [where, fresh] = rows_of_names.emplace(lower_ascii(entry.student), entry.row);
     if (!fresh) {
       roster.error = at + "the name '" + entry.student + "' is a duplicate of row " +
                      std::to_string(where->second);
-      return roster;
+      return false;
     }
     if (const std::string_view text = field(variant_column); !text.empty()) {
       entry.variant = parse_variant(text);
       if (!entry.variant) {
         roster.error = at + "'" + std::string(text) + "' is not a variant number from 0 to 65535";
-        return roster;
+        return false;
       }
     }
     roster.entries.push_back(std::move(entry));
+    return true;
+  });
+  if (!csv_error.empty() || !roster.error.empty()) {
+    if (roster.error.empty()) roster.error = csv_error;
+    roster.entries.clear();
+    return roster;
+  }
+  if (!named) {
+    roster.error = "no line of column names";
+    return roster;
   }
   if (roster.entries.empty()) {
     roster.error = "no student";

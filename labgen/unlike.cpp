@@ -70,37 +70,45 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
     const std::size_t end = text.find('\n');
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
-  const CsvText csv = parse_csv(text);
-  if (!csv.ok) {
-    error = csv.error;
-    return 0;
-  }
-  const int sha = csv_column(csv, "sha256");
-  const int file = csv_column(csv, "file");
-  if (sha < 0 || file < 0) {
-    error = "not an answer key that labgen wrote (no sha256 and file columns)";
-    return 0;
-  }
+  int sha = -1;
+  int file = -1;
   std::set<std::string> mine;
-  for (std::size_t r = 1; r < csv.records.size(); ++r) {
-    const CsvRecord& record = csv.records[r];
-    if (record.empty()) continue;
+  // One record at a time: the key's fields are not all held at once.
+  const std::string csv_error = for_each_csv_record(text, [&](CsvRecord& record,
+                                                              std::size_t row) {
+    if (row == 1) {
+      for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i] == "sha256" && sha < 0) sha = static_cast<int>(i);
+        if (record[i] == "file" && file < 0) file = static_cast<int>(i);
+      }
+      if (sha < 0 || file < 0) {
+        error = "not an answer key that labgen wrote (no sha256 and file columns)";
+      }
+      return error.empty();
+    }
+    if (record.empty()) return true;
     if (record.size() <= static_cast<std::size_t>(std::max(sha, file))) {
-      error = "row " + std::to_string(r + 1) + " is short of fields";
-      return 0;
+      error = "row " + std::to_string(row) + " is short of fields";
+      return false;
     }
     const std::string& name = record[static_cast<std::size_t>(file)];
     if (const auto found = lab_of_file(name); found && *found != lab) {
       error = other_lab(*found, lab);
-      return 0;
+      return false;
     }
     const std::string& value = record[static_cast<std::size_t>(sha)];
     if (!is_hash(value)) {
-      error = "row " + std::to_string(r + 1) + ": a sha256 that is not 64 hexadecimal digits";
-      return 0;
+      error = "row " + std::to_string(row) + ": a sha256 that is not 64 hexadecimal digits";
+      return false;
     }
     mine.insert(value);
+    return true;
+  });
+  if (error.empty()) error = csv_error;
+  if (sha < 0 && error.empty()) {
+    error = "not an answer key that labgen wrote (no sha256 and file columns)";
   }
+  if (!error.empty()) return 0;
   hashes.insert(mine.begin(), mine.end());
   return mine.size();
 }

@@ -264,8 +264,35 @@ def killed_batch(args):
         yield f"killed {what}: each file old or new, no temporary file after the next run", run
 
 
-def verify_unbounded(args):
-    """verify on endless or huge input: "written by no variant" (1) at once, in little memory."""
+def run_measured(argv, cwd, preexec_fn):
+    """(exit status, standard output, standard error, peak memory in KiB) of one process."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                preexec_fn=preexec_fn)
+        timer = threading.Timer(DEADLINE, proc.kill)
+        timer.start()
+        try:
+            _, wait_status, usage = os.wait4(proc.pid, 0)
+        finally:
+            timer.cancel()
+        proc.returncode = os.waitstatus_to_exitcode(wait_status)
+        check(proc.returncode != -signal.SIGKILL, "labgen hung")
+        out.seek(0)
+        err.seek(0)
+        return proc.returncode, out.read(), err.read(), usage.ru_maxrss
+
+
+ROSTER_BOUND = 4 * MIB  # labgen/data_file.h
+KEY_BOUND = 256 * MIB
+
+
+def unbounded_input(args):
+    """Endless or huge input, read in memory of a bound.
+
+    verify says "written by no variant" (1); a roster or a key of --unlike longer than its
+    bound is refused (1) naming the file and the bound, and nothing is written. A roster and a
+    key of exactly their bound's length are still read.
+    """
     def endless_writer(path):
         def write():
             try:
@@ -278,11 +305,13 @@ def verify_unbounded(args):
         thread.start()
         return thread
 
-    def sparse(case):
-        path = case.path("huge.txt")
-        with open(path, "wb") as f:
-            f.truncate(1 << 30)
-        return path
+    def sized(size):
+        def make(case):
+            path = case.path("huge")
+            with open(path, "wb") as f:
+                f.truncate(size)
+            return path
+        return make
 
     def twice(case):
         status, _, err = case.run(["lab5", "--year", YEAR, "-o", case.dir, "1"])
@@ -300,33 +329,85 @@ def verify_unbounded(args):
         endless_writer(path)
         return path
 
-    rows = [("/dev/zero", lambda case: "/dev/zero"),
-            ("/dev/urandom", lambda case: "/dev/urandom"),
-            ("a sparse file of 1 GiB", sparse),
-            ("a named pipe fed without end", fifo),
-            ("a program's file twice over", twice)]
+    def padded(kind, bound):
+        """A real roster or key, blank lines after it up to `bound` bytes."""
+        def make(case):
+            path = case.path(f"input.{kind}")
+            if kind == "roster":
+                data = b"student\nAnna\nBen\n"
+            else:
+                key = case.path(f"old/key.{kind}")
+                status, _, err = case.run(["lab5", "--year", YEAR, "-o", case.path("old"),
+                                           "--key", key, "1-3"])
+                expect_status(status, 0, err)
+                with open(key, "rb") as f:
+                    data = f.read()
+            with open(path, "wb") as f:
+                f.write(data + b"\n" * (bound - len(data)))
+            return path
+        return make
+
+    def verify(case, path):
+        return ["verify", "--year", YEAR, path]
+
+    def roster(case, path):
+        return ["lab5", "--year", YEAR, "-o", case.path("out"), "--roster", path]
+
+    def unlike(case, path):
+        return ["lab5", "--year", YEAR, "-o", case.path("out"), "--unlike", path, "--count", "2"]
+
+    def no_variant(case, status, out, err, path):
+        expect_status(status, 1, err)
+        check(b"written by no variant" in out, f"standard output {out!r}")
+
+    def refused(what, bound):
+        def expect(case, status, out, err, path):
+            expect_status(status, 1, err)
+            wanted = (f"labgen: cannot read the {what} '{path}': longer than {bound // MIB} MiB"
+                      .encode())
+            check(err.startswith(wanted), f"standard error {err!r}")
+            if os.path.isdir(case.path("out")):
+                check(not os.listdir(case.path("out")), "the refused run wrote")
+        return expect
+
+    def written(names):
+        def expect(case, status, out, err, path):
+            expect_status(status, 0, err)
+            check(sorted(os.listdir(case.path("out"))) == names,
+                  f"the output folder holds {sorted(os.listdir(case.path('out')))}")
+        return expect
+
+    sources = [("/dev/zero", lambda case: "/dev/zero"),
+               ("/dev/urandom", lambda case: "/dev/urandom"),
+               ("a sparse file of 1 GiB", sized(1 << 30)),
+               ("a named pipe fed without end", fifo)]
+    rows = [("verify", verify, what, make, no_variant, 0) for what, make in sources]
+    rows.append(("verify", verify, "a program's file twice over", twice, no_variant, 0))
+    for option, what_file, command, bound in [("--roster", "roster", roster, ROSTER_BOUND),
+                                              ("--unlike", "key", unlike, KEY_BOUND)]:
+        rows += [(option, command, what, make, refused(what_file, bound), bound)
+                 for what, make in sources]
+        rows.append((option, command, "a file one byte past the bound", sized(bound + 1),
+                     refused(what_file, bound), bound))
+    rows.append(("--roster", roster, "a roster of the bound's length", padded("roster", ROSTER_BOUND),
+                 written(["Anna", "Ben"]), ROSTER_BOUND))
+    for kind in ["json", "csv"]:
+        rows.append(("--unlike", unlike, f"a {kind} key of the bound's length",
+                     padded(kind, KEY_BOUND), written(["Lab_5_04.txt", "Lab_5_05.txt"]), KEY_BOUND))
     asan = b"__asan_init" in open(args.labgen, "rb").read()
-    for what, make in rows:
-        def run(case, make=make):
+    for option, command, what, make, expect, bound in rows:
+        def run(case, command=command, make=make, expect=expect, bound=bound):
             path = make(case)
+            room = 512 * MIB + 2 * bound  # the bound's bytes and a key's parse of them
 
             def limited():
                 if not asan:  # the address sanitizer needs its address space unbounded
-                    resource.setrlimit(resource.RLIMIT_AS, (512 * MIB, 512 * MIB))
-            proc = subprocess.Popen([args.labgen, "verify", "--year", YEAR, path], cwd=case.dir,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, preexec_fn=limited)
-            try:
-                out, err = proc.communicate(timeout=DEADLINE)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.communicate()
-                raise CaseFailed("labgen hung")
-            usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-            expect_status(proc.returncode, 1, err)
-            check(b"written by no variant" in out, f"standard output {out!r}")
-            check(usage.ru_maxrss < 256 * 1024, f"peak memory {usage.ru_maxrss} KiB")
-        yield f"{what}: written by no variant, 1", run
+                    resource.setrlimit(resource.RLIMIT_AS, (room, room))
+            status, out, err, peak = run_measured([args.labgen, *command(case, path)],
+                                                  case.dir, limited)
+            expect(case, status, out, err, path)
+            check(peak < (256 * MIB + bound) // 1024, f"peak memory {peak} KiB")
+        yield f"{option}, {what}", run
 
 
 def wait_until_sleeping(pid):
@@ -437,7 +518,7 @@ GROUPS = {
     "file-size-limit": file_size_limit,
     "concurrent-batches": concurrent_batches,
     "killed-batch": killed_batch,
-    "verify-unbounded": verify_unbounded,
+    "unbounded-input": unbounded_input,
     "interrupted-reads": interrupted_reads,
     "standard-output": standard_output,
 }

@@ -215,18 +215,18 @@ TEST(DataFile, BoundHoldsTheWidestTables) {
 
 // A file of the bound's length is read whole, one byte more is too long; what cannot be opened
 // says why.
-TEST_F(Folder, DataFileReadStopsPastTheBound) {
-  using Outcome = labgen::DataFileRead::Outcome;
+TEST_F(Folder, BoundedReadStopsPastTheBound) {
+  using Outcome = labgen::BoundedRead::Outcome;
   const std::string longest(labgen::kLongestDataFile, '7');
   std::ofstream(root_ / "longest.txt", std::ios::binary) << longest;
   std::ofstream(root_ / "longer.txt", std::ios::binary) << longest << "7";
-  const labgen::DataFileRead whole = labgen::read_data_file((root_ / "longest.txt").string());
+  const labgen::BoundedRead whole = labgen::read_data_file((root_ / "longest.txt").string());
   EXPECT_EQ(whole.outcome, Outcome::kWhole);
   EXPECT_EQ(whole.bytes, longest);
-  const labgen::DataFileRead longer = labgen::read_data_file((root_ / "longer.txt").string());
+  const labgen::BoundedRead longer = labgen::read_data_file((root_ / "longer.txt").string());
   EXPECT_EQ(longer.outcome, Outcome::kTooLong);
   EXPECT_EQ(longer.bytes, "");
-  const labgen::DataFileRead missing = labgen::read_data_file((root_ / "none.txt").string());
+  const labgen::BoundedRead missing = labgen::read_data_file((root_ / "none.txt").string());
   EXPECT_EQ(missing.outcome, Outcome::kFailed);
   EXPECT_EQ(missing.error, "No such file or directory");
 }

@@ -35,7 +35,7 @@ add_test(NAME labgen.e2e.command_line
 # standard output that takes nothing, as a process (tests/labgen_failures.py).
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
-  foreach(group IN ITEMS file-size-limit concurrent-batches killed-batch verify-unbounded
+  foreach(group IN ITEMS file-size-limit concurrent-batches killed-batch unbounded-input
                          interrupted-reads standard-output)
     add_test(NAME labgen.failure.${group}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_failures.py

@@ -72,16 +72,15 @@ unsigned long process_number();
 // The characters that separate the folders of a path: "/" (and "\" on Windows).
 bool is_path_separator(char c);
 
-// Reads the whole file into `bytes`; returns "" or the system's message. A wait in the open
-// or a read that a noted interrupt ends fails (on POSIX with "Interrupted system call").
-std::string read_whole_file(const std::string& path, std::string& bytes);
-
-// Reads the first `limit` bytes of a file, a pipe or a device into `bytes` (all of it when it
-// is shorter), in memory of that size whatever comes after. A wait in the open (a named pipe
-// with no writer) or in a read ends with kInterrupted once interrupt_noted() says so.
-enum class ReadEnd { kRead, kFailed, kInterrupted };
-ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string& bytes,
-                        std::string& error);
+// Reads a file, a pipe or a device whole into `bytes` when it holds at most `limit` bytes
+// (kRead), and in memory of at most that size whatever comes after: a longer one ends with
+// kLonger and `bytes` empty, a regular file at once by its size, anything else as soon as a
+// byte past the limit arrives (also a file that grows while it is read). A wait in the open (a
+// named pipe with no writer) or in a read ends with kInterrupted once interrupt_noted() says
+// so; kFailed and kInterrupted set `error` to the system's message.
+enum class ReadEnd { kRead, kLonger, kFailed, kInterrupted };
+ReadEnd read_file_within(const std::string& path, std::size_t limit, std::string& bytes,
+                         std::string& error);
 
 // True when standard error is a terminal or a console (a user watches it).
 bool standard_error_is_terminal();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -166,35 +167,12 @@ unsigned long process_number() { return static_cast<unsigned long>(::getpid()); 
 
 bool is_path_separator(char c) { return c == '/'; }
 
-std::string read_whole_file(const std::string& path, std::string& bytes) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !interrupt_noted());
-  if (fd < 0) return error_text(errno);
-  char buffer[1 << 14];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR && !interrupt_noted()) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return error_text(error);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return "";
-}
-
-ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string& bytes,
-                        std::string& error) {
-  bytes.assign(limit, '\0');
-  std::size_t got = 0;
+ReadEnd read_file_within(const std::string& path, std::size_t limit, std::string& bytes,
+                         std::string& error) {
+  bytes.clear();
   // A noted signal interrupts a waiting open or read (EINTR: the handler has no SA_RESTART).
   const auto failed = [&](int number) {
-    bytes.clear();
+    bytes = std::string();
     error = error_text(number);
     return number == EINTR ? ReadEnd::kInterrupted : ReadEnd::kFailed;
   };
@@ -203,19 +181,42 @@ ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string&
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR && !interrupt_noted());
   if (fd < 0) return failed(errno);
-  while (got < limit) {
-    const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
-    if (n == 0) break;
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (errno != EINTR || interrupt_noted()) {
+  const auto longer = [&] {
+    ::close(fd);
+    bytes = std::string();
+    return ReadEnd::kLonger;
+  };
+  // A file's size says at once when it is longer; a pipe or a device (st_size 0) is read.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<unsigned long long>(info.st_size) > limit) return longer();
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[1 << 16];
+  while (true) {
+    // Past the limit a single byte is asked for: whether there is more, in no more memory.
+    const std::size_t room = bytes.size() < limit ? limit - bytes.size() : 1;
+    const ssize_t n = ::read(fd, buffer, std::min(room, sizeof buffer));
+    if (n < 0) {
+      if (errno == EINTR && !interrupt_noted()) continue;
       const int number = errno;
       ::close(fd);
       return failed(number);
     }
+    if (n == 0) break;
+    const auto got = static_cast<std::size_t>(n);
+    if (bytes.size() + got > limit) return longer();
+    if (bytes.size() + got > bytes.capacity()) {
+      // Grown in a fresh string so that the capacity stays within the limit (a string's own
+      // growth may double it past).
+      std::string grown;
+      grown.reserve(std::min(limit, std::max(2 * bytes.capacity(), bytes.size() + got)));
+      grown.append(bytes);
+      bytes.swap(grown);
+    }
+    bytes.append(buffer, got);
   }
   ::close(fd);
-  bytes.resize(got);
   return ReadEnd::kRead;
 }
 

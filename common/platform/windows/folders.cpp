@@ -168,52 +168,52 @@ unsigned long process_number() { return GetCurrentProcessId(); }
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
-std::string read_whole_file(const std::string& path, std::string& bytes) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error_text();
-  char buffer[1 << 14];
-  while (true) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      const std::string error = last_error_text();
-      CloseHandle(file);
-      return error;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, got);
-  }
-  CloseHandle(file);
-  return "";
-}
-
-ReadEnd read_file_start(const std::string& path, std::size_t limit, std::string& bytes,
-                        std::string& error) {
-  bytes.assign(limit, '\0');
+ReadEnd read_file_within(const std::string& path, std::size_t limit, std::string& bytes,
+                         std::string& error) {
+  bytes.clear();
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = last_error_text();
-    bytes.clear();
     return ReadEnd::kFailed;
   }
-  std::size_t got = 0;
-  while (got < limit) {
+  const auto longer = [&] {
+    CloseHandle(file);
+    bytes = std::string();
+    return ReadEnd::kLonger;
+  };
+  // A disk file's size says at once when it is longer; a pipe or a device is read.
+  LARGE_INTEGER size{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size)) {
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) return longer();
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char buffer[1 << 16];
+  while (true) {
+    // Past the limit a single byte is asked for: whether there is more, in no more memory.
+    const std::size_t room = bytes.size() < limit ? limit - bytes.size() : 1;
     DWORD n = 0;
-    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(limit - got, 1 << 16));
-    if (!ReadFile(file, bytes.data() + got, asked, &n, nullptr)) {
+    if (!ReadFile(file, buffer, static_cast<DWORD>(std::min(room, sizeof buffer)), &n, nullptr)) {
       const DWORD code = GetLastError();
       if (code == ERROR_BROKEN_PIPE) break;  // a pipe whose writer has gone: its end
       error = error_text(code);
       CloseHandle(file);
-      bytes.clear();
+      bytes = std::string();
       return ReadEnd::kFailed;
     }
     if (n == 0) break;
-    got += n;
+    if (bytes.size() + n > limit) return longer();
+    if (bytes.size() + n > bytes.capacity()) {
+      // Grown in a fresh string so that the capacity stays within the limit (a string's own
+      // growth may double it past).
+      std::string grown;
+      grown.reserve(std::min(limit, std::max<std::size_t>(2 * bytes.capacity(), bytes.size() + n)));
+      grown.append(bytes);
+      bytes.swap(grown);
+    }
+    bytes.append(buffer, n);
   }
   CloseHandle(file);
-  bytes.resize(got);
   return ReadEnd::kRead;
 }
 
