@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "labgen/answer_key.h"
@@ -33,6 +34,21 @@ TEST(CsvText, SpreadsheetDialect) {
   const labgen::CsvText open = labgen::parse_csv("a\n\"never closed\n");
   EXPECT_FALSE(open.ok);
   EXPECT_EQ(open.error, "record 2: a quoted field is not closed");
+}
+
+// Records are handed on one at a time with their numbers (a blank line counts), and the
+// reading stops where the taker says so, before a later fault of the text is reached.
+TEST(CsvText, RecordAtATime) {
+  std::vector<std::pair<std::size_t, labgen::CsvRecord>> seen;
+  const std::string error = labgen::for_each_csv_record(
+      "a,b\n\n1,2\nstop\n\"never closed\n", [&](labgen::CsvRecord& record, std::size_t number) {
+        seen.emplace_back(number, record);
+        return record != labgen::CsvRecord{"stop"};
+      });
+  EXPECT_EQ(error, "");
+  const std::vector<std::pair<std::size_t, labgen::CsvRecord>> expected = {
+      {1, {"a", "b"}}, {2, {}}, {3, {"1", "2"}}, {4, {"stop"}}};
+  EXPECT_EQ(seen, expected);
 }
 
 TEST(Roster, StudentsAndVariants) {
