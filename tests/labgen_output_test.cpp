@@ -229,6 +229,14 @@ TEST_F(Folder, BoundedReadStopsPastTheBound) {
   const labgen::BoundedRead missing = labgen::read_data_file((root_ / "none.txt").string());
   EXPECT_EQ(missing.outcome, Outcome::kFailed);
   EXPECT_EQ(missing.error, "No such file or directory");
+  // A file that gives no size of its own (st_size 0) is read to its end, and a device is judged
+  // by what it gives: endless bytes are too long even within a small bound.
+  const labgen::BoundedRead proc = labgen::read_bounded_file("/proc/self/status", 1 << 20);
+  EXPECT_EQ(proc.outcome, Outcome::kWhole);
+  EXPECT_TRUE(proc.bytes.starts_with("Name:")) << proc.bytes.substr(0, 40);
+  const labgen::BoundedRead zeros = labgen::read_bounded_file("/dev/zero", 100);
+  EXPECT_EQ(zeros.outcome, Outcome::kTooLong);
+  EXPECT_EQ(zeros.bytes, "");
 }
 
 // The whole program in-process: what a batch leaves on disk and what it says.
