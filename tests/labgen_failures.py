@@ -330,7 +330,8 @@ def unbounded_input(args):
         return path
 
     def padded(kind, bound):
-        """A real roster or key, blank lines after it up to `bound` bytes."""
+        """A real roster or key of `bound` bytes: blank lines after it, or for a CSV key one
+        line of the old form's "#" notes before it."""
         def make(case):
             path = case.path(f"input.{kind}")
             if kind == "roster":
@@ -343,7 +344,11 @@ def unbounded_input(args):
                 with open(key, "rb") as f:
                     data = f.read()
             with open(path, "wb") as f:
-                f.write(data + b"\n" * (bound - len(data)))
+                if kind == "csv":
+                    f.write(b"#" + b" " * (bound - len(data) - 2) + b"\n" + data)
+                else:
+                    f.write(data + b"\n" * (bound - len(data)))
+            check(os.path.getsize(path) == bound, f"{path} is not {bound} bytes long")
             return path
         return make
 
@@ -406,7 +411,9 @@ def unbounded_input(args):
             status, out, err, peak = run_measured([args.labgen, *command(case, path)],
                                                   case.dir, limited)
             expect(case, status, out, err, path)
-            check(peak < (256 * MIB + bound) // 1024, f"peak memory {peak} KiB")
+            # The address sanitizer keeps freed memory aside for a while: the bound twice.
+            most = 256 * MIB + (2 if asan else 1) * bound
+            check(peak < most // 1024, f"peak memory {peak} KiB")
         yield f"{option}, {what}", run
 
 
