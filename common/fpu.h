@@ -88,9 +88,15 @@ inline void clear_fp_flags() {
 #endif
 
 // Every status flag of the calling thread, for a procedure that must leave them as it found
-// them (the real text form).
+// them (the real text form). On x86 the six flags of the x87 status word and of MXCSR are read
+// and written directly, leaving every other bit as it is: a C library's fesetexceptflag may
+// rewrite the exception masks along with the flags (MinGW-w64's clears MXCSR's masks, so the
+// next inexact division traps).
 struct SavedFpFlags {
-#if defined(FE_ALL_EXCEPT)
+#if defined(__x86_64__) || defined(__i386__)
+  std::uint16_t x87_flags = 0;
+  std::uint32_t sse_flags = 0;
+#elif defined(FE_ALL_EXCEPT)
   std::fexcept_t hardware{};
 #endif
   unsigned soft = 0;

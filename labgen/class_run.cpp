@@ -52,17 +52,10 @@ class SinkThread {
   explicit SinkThread(const OutcomeSink& sink) : sink_(sink) {}
 
   void push(Pending pending) {
-    std::fexcept_t flags;
-    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-#if !LAB_EXTENDED_X87
-    const auto extended_flags = lab::soft::thread_flags;
-#endif
+    const lab::SavedFpFlags flags = lab::save_fp_flags();
     format_table(pending);
     sink_(pending.outcome);
-#if !LAB_EXTENDED_X87
-    lab::soft::thread_flags = extended_flags;
-#endif
-    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    lab::restore_fp_flags(flags);
   }
 
   void finish() {}
