@@ -1,6 +1,7 @@
 #include "common/run_frame.h"
 
 #include "common/fpu.h"
+#include "common/platform/process.h"
 
 namespace lab {
 
@@ -23,6 +24,7 @@ void start_up() {
     halt_program(255);
   }
   install_interrupt_handler();
+  end_on_unhandled_fault();
 }
 
 std::uint16_t read_variant(ConsoleInput& input) {

@@ -11,6 +11,7 @@
 #include "common/platform/calendar.h"
 #include "common/platform/folders.h"
 #include "common/platform/interrupts.h"
+#include "common/platform/process.h"
 #include "common/fpu.h"
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"
@@ -431,6 +432,7 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
 
 void install_signal_handlers() {
   lab::note_interrupts();
+  lab::end_on_unhandled_fault();
   set_interrupt_test(lab::interrupt_noted);
 }
 

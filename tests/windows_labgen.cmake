@@ -24,4 +24,9 @@ if(Python3_Interpreter_FOUND)
       --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
       --exe $<TARGET_FILE:labgen> --golden-dir ${PROJECT_SOURCE_DIR}/tests/golden labgen-class)
   set_tests_properties(wine.labgen.class_and_key PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  add_test(NAME wine.labgen.lab1_key
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/wine_cases.py
+      --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
+      --exe $<TARGET_FILE:labgen> --golden-dir ${PROJECT_SOURCE_DIR}/tests/golden labgen-lab1-key)
+  set_tests_properties(wine.labgen.lab1_key PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()

@@ -4,6 +4,7 @@
     wine_cases.py --emulator WORD... -- --exe PATH --prefix PREFIX --golden FILE
                   [--helper PATH] GROUP
     wine_cases.py --emulator WORD... -- --exe LABGEN --golden-dir DIR labgen-class
+    wine_cases.py --emulator WORD... -- --exe LABGEN --golden-dir DIR labgen-lab1-key
 
 The emulator is the command that runs a .exe (env WINEPREFIX=... wine64). Wine gives a
 program a console when it starts on a terminal: each case starts it on a fresh pseudo-terminal,
@@ -13,6 +14,9 @@ passed, 1 a case failed, 77 the group cannot run here.
 """
 
 import argparse
+import csv
+import hashlib
+import math
 import os
 import pty
 import re
@@ -338,6 +342,52 @@ def labgen_class(args):
                           f"{key_name}: {name} differs from {golden_name}")
 
 
+def labgen_lab1_key(args):
+    """labgen.exe writes lab1 variants with a CSV key, whose statistics are computed in doubles
+    on the key's own thread: exit status 0, the files the Linux build writes (each one's
+    SHA-256 as the Linux key states it, variant 7 byte for byte), and the Linux key. The p-values
+    may differ from the Linux key's in their last digits (the C library's log1p is another one);
+    every other field must be the same text."""
+    golden_dir = args.golden_dir
+    key_name = "labgen_key_lab1_2026.csv"
+    conventions = "labgen_key_lab1_2026.conventions.txt"
+    with open(os.path.join(golden_dir, key_name), newline="") as f:
+        expected_rows = list(csv.reader(f))
+    with Case(args, key_name) as case:
+        run = subprocess.run(
+            args.emulator + [args.exe, "lab1", "--year", "2026", "-o", "class",
+                             "--key", "class\\" + key_name, "1-3,7"],
+            cwd=case.dir, capture_output=True, timeout=DEADLINE)
+        check(run.returncode == 0,
+              f"exit status {run.returncode}: {run.stderr[-300:]!r}")
+        files = [f"Lab_1_{v:02d}.txt" for v in (1, 2, 3, 7)]
+        written = sorted(os.listdir(case.path("class")))
+        check(written == sorted(files + [key_name, conventions]), f"the folder holds {written}")
+        with open(os.path.join(golden_dir, conventions), "rb") as f:
+            check(case.read(os.path.join("class", conventions)) == f.read(),
+                  f"{conventions} differs from the Linux build's")
+        with open(os.path.join(golden_dir, "labgen_lab1_variant7_2026.txt"), "rb") as f:
+            check(case.read(os.path.join("class", "Lab_1_07.txt")) == f.read(),
+                  "Lab_1_07.txt differs from labgen_lab1_variant7_2026.txt")
+        with open(case.path(os.path.join("class", key_name)), newline="") as f:
+            rows = list(csv.reader(f))
+        check(len(rows) == len(expected_rows) and rows[0] == expected_rows[0],
+              f"the key's header or number of rows differs: {rows[:1]}")
+        header = rows[0]
+        for name, row, expected in zip(files, rows[1:], expected_rows[1:]):
+            fields = dict(zip(header, row))
+            digest = hashlib.sha256(case.read(os.path.join("class", name))).hexdigest()
+            check(fields["file"] == name and fields["sha256"] == digest,
+                  f"{name}: the key's row {row[:4]} does not describe the file written")
+            for column, value, stored in zip(header, row, expected):
+                if column.startswith("p_"):
+                    check(math.isclose(float(value), float(stored), rel_tol=1e-12, abs_tol=0),
+                          f"{name}: {column} is {value}, the Linux key's {stored}")
+                else:
+                    check(value == stored, f"{name}: {column} is {value!r}, the Linux key's "
+                                           f"{stored!r}")
+
+
 GROUPS = {
     "console-code-pages": console_code_pages,
     "window-stays-open": window_stays_open,
@@ -346,6 +396,7 @@ GROUPS = {
     "interrupt": interrupt,
     "file-in-use": file_in_use,
     "labgen-class": labgen_class,
+    "labgen-lab1-key": labgen_lab1_key,
 }
 
 
@@ -356,7 +407,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--prefix")
     parser.add_argument("--golden")
-    parser.add_argument("--golden-dir", help="the folder of the golden files (labgen-class)")
+    parser.add_argument("--golden-dir", help="the folder of the golden files (labgen-class, labgen-lab1-key)")
     parser.add_argument("--helper", help="tests/windows_helper.cpp's program")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args(argv[split + 1:])

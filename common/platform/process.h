@@ -9,4 +9,9 @@ namespace lab {
 // open until a key is pressed, so that the user can read the report.
 [[noreturn]] void end_process(int status);
 
+// From here on a fault that nothing handles (a trapped floating-point operation, an access
+// violation), in any thread, ends the process with a status that is not 0: on Windows the
+// fault's code, after a line naming it on standard error; on POSIX the signal already does so.
+void end_on_unhandled_fault();
+
 }  // namespace lab

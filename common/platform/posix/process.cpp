@@ -6,4 +6,6 @@ namespace lab {
 
 void end_process(int status) { _exit(status); }
 
+void end_on_unhandled_fault() {}
+
 }  // namespace lab

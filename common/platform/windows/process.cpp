@@ -37,7 +37,21 @@ void wait_for_a_key() {
   }
 }
 
+LONG WINAPI on_unhandled_fault(EXCEPTION_POINTERS* fault) {
+  const DWORD code = fault->ExceptionRecord->ExceptionCode;
+  char line[] = "unhandled fault 0x00000000\r\n";
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < 8; ++i) line[18 + i] = kDigits[(code >> (28 - 4 * i)) & 0xFu];
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+  // At once, as Windows itself ends a faulting process: the other threads may hold locks.
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
+
+void end_on_unhandled_fault() { SetUnhandledExceptionFilter(on_unhandled_fault); }
 
 void end_process(int status) {
   if (console_made_for_this_process()) wait_for_a_key();
