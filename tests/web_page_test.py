@@ -88,11 +88,10 @@ def labgen_class(lab, variants, year, full_names, workdir):
     return {p.name: p.read_bytes() for p in out.iterdir()}
 
 
-# The key's statistics run Eigen scalar and Boost.Math in double on every platform, but their
-# exp, log, pow, atan and sin come from each platform's C library (glibc natively,
-# emscripten's own in WebAssembly), whose results differ in the last bit for some arguments:
-# the p-values built on them must agree to this relative difference; every other field, and
-# every data file, byte for byte.
+# The key's statistics come from Eigen and Boost.Math, whose double results differ in their last
+# digits between the native x86-64 build (SSE2 vectors, x87 long double inside Boost) and the
+# WebAssembly one (scalar code, 128-bit long double): such fields must agree to this relative
+# difference; every other field, and every data file, byte for byte.
 STATISTICS_TOLERANCE = 1e-9
 
 
