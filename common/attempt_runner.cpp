@@ -138,12 +138,12 @@ attempt_runner_detail::Times current_times() {
                    std::chrono::steady_clock::now().time_since_epoch())
                    .count();
 #if defined(__linux__)
-  timespec spec;
-  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec) == 0) {
-    times.process = (static_cast<std::int64_t>(spec.tv_sec) * 1000000000) + spec.tv_nsec;
+  timespec now;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0) {
+    times.process = (static_cast<std::int64_t>(now.tv_sec) * 1000000000) + now.tv_nsec;
   }
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec) == 0) {
-    times.caller = (static_cast<std::int64_t>(spec.tv_sec) * 1000000000) + spec.tv_nsec;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
+    times.caller = (static_cast<std::int64_t>(now.tv_sec) * 1000000000) + now.tv_nsec;
   }
 #endif
   return times;

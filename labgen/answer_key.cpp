@@ -492,7 +492,7 @@ std::string KeyWriter::end(const KeyContext& context) const {
   if (!context.unlike.empty()) {
     text += ",\n  \"unlike\": [";
     for (std::size_t i = 0; i < context.unlike.size(); ++i) {
-      text += std::string(i ? ", " : "") + "{\"spec\": " + json_string(context.unlike[i].spec) +
+      text += std::string(i ? ", " : "") + "{\"source\": " + json_string(context.unlike[i].source) +
               ", \"files\": " + std::to_string(context.unlike[i].files) + "}";
     }
     text += "],\n  \"left_out\": [";
@@ -528,7 +528,7 @@ std::string KeyWriter::conventions_text(const std::string& key_name,
     std::string left = "Left out: every variant whose file equals one of the files of";
     for (std::size_t i = 0; i < context.unlike.size(); ++i) {
       left += std::string(i == 0 ? " " : i + 1 == context.unlike.size() ? " and " : ", ") +
-              context.unlike[i].spec + " (" + std::to_string(context.unlike[i].files) +
+              context.unlike[i].source + " (" + std::to_string(context.unlike[i].files) +
               (context.unlike[i].files == 1 ? " file)" : " files)");
     }
     left += ": " + (context.left_out.empty() ? std::string("none was")

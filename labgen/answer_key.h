@@ -51,7 +51,7 @@ std::vector<std::string> key_field_names(Lab lab);
 
 // A set of files that a batch was told to be unlike, as the key records it.
 struct KeyExclusion {
-  std::string spec;   // as given: "2025:1-30", "old/key.csv"
+  std::string source;   // as given: "2025:1-30", "old/key.csv"
   std::size_t files;  // how many distinct files it holds
 };
 

@@ -78,9 +78,9 @@ struct Enough {};
 // The files that the batch must be unlike, from every --unlike; false after reporting an error.
 bool load_unlike(const GenerateRequest& request, std::set<std::string>& hashes,
                  std::vector<KeyExclusion>& exclusions, std::ostream& err, int& status) {
-  for (const std::string& spec : request.unlike) {
+  for (const std::string& source : request.unlike) {
     std::string error;
-    const auto which = parse_year_variants(spec, error);
+    const auto which = parse_year_variants(source, error);
     if (!error.empty()) {
       usage_error(err, "--unlike " + error);
       status = kExitUsage;
@@ -90,9 +90,9 @@ bool load_unlike(const GenerateRequest& request, std::set<std::string>& hashes,
     if (which) {
       files = add_variant_hashes(request.lab, *which, hashes);
     } else {
-      const BoundedRead key = read_input(spec, kLongestKey);
+      const BoundedRead key = read_input(source, kLongestKey);
       if (key.outcome != BoundedRead::Outcome::kWhole) {
-        err << "labgen: cannot read the key '" << spec << "': "
+        err << "labgen: cannot read the key '" << source << "': "
             << (key.outcome == BoundedRead::Outcome::kTooLong
                     ? "longer than " + size_text(kLongestKey) + ", more than any key labgen writes"
                     : key.error)
@@ -102,12 +102,12 @@ bool load_unlike(const GenerateRequest& request, std::set<std::string>& hashes,
       }
       files = add_key_hashes(key.bytes, request.lab, hashes, error);
       if (!error.empty()) {
-        usage_error(err, "--unlike '" + spec + "': " + error);
+        usage_error(err, "--unlike '" + source + "': " + error);
         status = kExitUsage;
         return false;
       }
     }
-    exclusions.push_back({spec, files});
+    exclusions.push_back({source, files});
   }
   return true;
 }

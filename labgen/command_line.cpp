@@ -25,7 +25,7 @@ const std::string_view kUsageText =
     "                    so that variants such as 10 and 100 do not share a file name\n"
     "      --key FILE    write the answer key to FILE: CSV for .csv (its conventions in\n"
     "                    the same name with .conventions.txt for .csv), JSON for .json\n"
-    "      --unlike SPEC leave out every variant whose file equals a file of SPEC: a key\n"
+    "      --unlike SOURCE leave out every variant whose file equals a file of SOURCE: a key\n"
     "                    that labgen wrote, or YEAR:VARIANTS such as 2025:1-30; repeatable\n"
     "      --count N     the N lowest variants from 1 up that are not left out, in place\n"
     "                    of VARIANTS\n"

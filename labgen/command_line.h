@@ -1,7 +1,7 @@
 // The command line of labgen, parsed into a request; a usage error comes back as its message.
 //
 //   labgen lab1|lab5|lab67 [--year YYYY] [-o DIR] [--full-names] [--key FILE]
-//                          [--unlike SPEC]... [--roster FILE] VARIANTS... | --count N
+//                          [--unlike SOURCE]... [--roster FILE] VARIANTS... | --count N
 //   labgen verify FILE [--year YYYY | --year FIRST-LAST]
 //   labgen --help | --version
 //
@@ -34,7 +34,7 @@ struct GenerateRequest {
   KeyFormat key_format = KeyFormat::kCsv;
   VariantSet variants;               // empty when `count` is given
   std::optional<std::uint16_t> count;  // --count: the N lowest suitable variants from 1 up
-  std::vector<std::string> unlike;   // --unlike SPECs, in command-line order
+  std::vector<std::string> unlike;   // --unlike SOURCEs, in command-line order
   std::optional<std::string> roster;  // --roster FILE
 };
 

@@ -115,22 +115,22 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
 
 }  // namespace
 
-std::optional<YearVariants> parse_year_variants(std::string_view spec, std::string& error) {
-  const std::size_t colon = spec.find(':');
+std::optional<YearVariants> parse_year_variants(std::string_view source, std::string& error) {
+  const std::size_t colon = source.find(':');
   if (colon == 0 || colon == std::string_view::npos || colon > 4) return std::nullopt;
   unsigned year = 0;
-  for (const char c : spec.substr(0, colon)) {
+  for (const char c : source.substr(0, colon)) {
     if (c < '0' || c > '9') return std::nullopt;
     year = year * 10 + static_cast<unsigned>(c - '0');
   }
-  const std::string quoted = std::string(1, '\'').append(spec).append("': ");
+  const std::string quoted = std::string(1, '\'').append(source).append("': ");
   if (year < 1) {
     error = quoted + "the year must be from 1 to 9999";
     return std::nullopt;
   }
   YearVariants which;
   which.year = static_cast<std::uint16_t>(year);
-  const VariantListStatus status = add_variant_list(spec.substr(colon + 1), which.variants);
+  const VariantListStatus status = add_variant_list(source.substr(colon + 1), which.variants);
   if (!status.ok) {
     error = quoted + status.error;
     return std::nullopt;

@@ -20,7 +20,7 @@ struct YearVariants {
   std::uint16_t year = 0;
   VariantSet variants;
 };
-std::optional<YearVariants> parse_year_variants(std::string_view spec, std::string& error);
+std::optional<YearVariants> parse_year_variants(std::string_view source, std::string& error);
 
 // Adds the SHA-256 (lowercase hexadecimal) of every file recorded in a key's text to `hashes`;
 // returns how many distinct files the key holds, or sets `error` ("a key of lab5gen, not of

@@ -134,45 +134,45 @@ def group_unlike(work):
     repeated = [r["variant"] for r in read_key(work / "same/key.csv") if r["sha256"] in old]
     check(len(repeated) == 30, f"lab5 1-30 of 2026 repeat 2025's files: only {repeated}")
 
-    for spec in ("old/key.csv", "old/key.json", "2025:1-40"):
-        folder = "new_" + spec.replace("/", "_").replace(":", "_")
+    for source in ("old/key.csv", "old/key.json", "2025:1-40"):
+        folder = "new_" + source.replace("/", "_").replace(":", "_")
         status, _, err = run(["lab5", "--year", "2026", "-o", folder, "--key", f"{folder}/k.csv",
-                              "--unlike", spec, "--count", "5"], work)
-        check(status == 0, f"--unlike {spec}: status {status}: {err}")
+                              "--unlike", source, "--count", "5"], work)
+        check(status == 0, f"--unlike {source}: status {status}: {err}")
         rows = read_key(work / folder / "k.csv")
         variants = [int(r["variant"]) for r in rows]
         check(len(variants) == 5 and all(r["sha256"] not in old for r in rows),
-              f"--unlike {spec}: {variants}")
+              f"--unlike {source}: {variants}")
         check(variants == sorted(variants) and variants[0] > 30,
-              f"--unlike {spec}: not the lowest unlike variants: {variants}")
+              f"--unlike {source}: not the lowest unlike variants: {variants}")
         check(sorted(tree(work / folder)) ==
               sorted([program_name("Lab_5_", v) for v in variants] +
-                     ["k.conventions.txt", "k.csv"]), f"--unlike {spec}: {tree(work / folder)}")
+                     ["k.conventions.txt", "k.csv"]), f"--unlike {source}: {tree(work / folder)}")
         note = (work / folder / "k.conventions.txt").read_text(encoding="utf-8")
-        check(f"Left out: every variant whose file equals one of the files of {spec} (40 files)"
-              in " ".join(note.split()), f"--unlike {spec}: the key does not record it")
+        check(f"Left out: every variant whose file equals one of the files of {source} (40 files)"
+              in " ".join(note.split()), f"--unlike {source}: the key does not record it")
     # A list keeps the variants unlike the files, and the JSON key records the rest.
     status, _, err = run(["lab5", "--year", "2026", "-o", "list", "--key", "list/k.json",
                           "--unlike", "2025:1-10", "--unlike", "old/key.json", "1-3,35-45"], work)
     key = json.loads((work / "list/k.json").read_text())
     taken = [r["variant"] for r in key["variants"]]
-    check(status == 0 and key["unlike"] == [{"spec": "2025:1-10", "files": 10},
-                                            {"spec": "old/key.json", "files": 40}],
+    check(status == 0 and key["unlike"] == [{"source": "2025:1-10", "files": 10},
+                                            {"source": "old/key.json", "files": 40}],
           f"the JSON key's unlike: {key.get('unlike')} {err}")
     check(sorted(taken + key["left_out"]) == [1, 2, 3] + list(range(35, 46)) and
           all(v not in taken for v in (1, 2, 3)), f"a list: took {taken}, left {key['left_out']}")
 
-    # Refused before anything is written: a key of another program, a bad spec, a missing key.
-    for spec, status_wanted, message in (
+    # Refused before anything is written: a key of another program, a bad source, a missing key.
+    for source, status_wanted, message in (
             ("2025:1-x", 2, "not a range"),
             ("nowhere.csv", 1, "cannot read the key 'nowhere.csv'"),
             ("lab1key.csv", 2, "a key of lab1gen, not of lab5gen"),
     ):
-        if spec == "lab1key.csv":
+        if source == "lab1key.csv":
             run(["lab1", "--year", "2025", "-o", "l1", "--key", "lab1key.csv", "1-2"], work)
-        status, _, err = run(["lab5", "-o", "refused", "--unlike", spec, "--count", "2"], work)
-        check(status == status_wanted and message in err, f"--unlike {spec}: {status}: {err}")
-        check(not (work / "refused").exists(), f"--unlike {spec}: wrote {tree(work)}")
+        status, _, err = run(["lab5", "-o", "refused", "--unlike", source, "--count", "2"], work)
+        check(status == status_wanted and message in err, f"--unlike {source}: {status}: {err}")
+        check(not (work / "refused").exists(), f"--unlike {source}: wrote {tree(work)}")
 
 
 def group_roster(work):
