@@ -74,6 +74,8 @@ inline Extended abs_extended(Extended x) { return __builtin_fabsl(x); }
 inline Extended sqrt_rounded(Extended x) { return __builtin_sqrtl(x); }
 // x rounded to an integral value, ties to even, raising no flag.
 inline Extended round_to_integral(Extended x) { return __builtin_nearbyintl(x); }
+// k / 2^32, exact, raising no flag: a draw's fraction, a centred deviate.
+inline Extended over_2_to_32(std::int64_t k) { return static_cast<Extended>(k) * 0x1p-32L; }
 
 #else
 
@@ -95,6 +97,13 @@ inline Extended sqrt_rounded(Extended x) {
 }
 inline Extended round_to_integral(Extended x) {
   return Extended::from_bits(soft::round_to_integral(x.bits()));
+}
+// k / 2^32, exact, raising no flag: the integer's bits with the exponent lowered by 32, the
+// product that the multiplication by 2^-32 would round to without rounding.
+LAB_SOFT_INLINE constexpr Extended over_2_to_32(std::int64_t k) {
+  ExtendedBits bits = soft::from_int64(k);
+  if (bits.significand != 0) bits.sign_exponent = static_cast<std::uint16_t>(bits.sign_exponent - 32);
+  return Extended::from_bits(bits);
 }
 
 #endif

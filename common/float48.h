@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <source_location>
 
 #include "common/extended.h"
@@ -41,8 +42,21 @@ class Float48 {
     return Float48(static_cast<double>(value));
   }
 
-  // Exact.
-  Extended to_extended() const { return static_cast<Extended>(value_); }
+  // Exact. The software Extended reads the double's bits: a stored value is a normal double or
+  // +0, so the general conversion's cases for subnormals, infinities and NaNs never arise.
+  Extended to_extended() const {
+    if constexpr (kExtendedIsSoft) {
+      std::uint64_t raw;
+      std::memcpy(&raw, &value_, sizeof raw);
+      const auto sign = static_cast<std::uint16_t>((raw >> 48) & 0x8000u);
+      if ((raw << 1) == 0) return extended_from_bits(ExtendedBits{0, sign});
+      const auto exponent = static_cast<std::uint16_t>(((raw >> 52) & 0x7FFu) + (kExtendedBias - 1023));
+      return extended_from_bits(
+          ExtendedBits{soft::kIntegerBit | (raw << 11), static_cast<std::uint16_t>(sign | exponent)});
+    } else {
+      return static_cast<Extended>(value_);
+    }
+  }
 
   // from_extended read off the bits of the value: the software Extended's path, and on x87
   // builds the second path that tests hold the first to.

@@ -54,8 +54,7 @@ inline void draw_deviate_sums(RandomSource& source, int count, std::uint64_t* su
 
 // The centred sum as an exact Extended value: sum / 2^32 - 6.
 inline Extended centred_deviate(std::uint64_t sum) {
-  return static_cast<Extended>(static_cast<std::int64_t>(sum) -
-                               (std::int64_t{6} << 32)) * 0x1p-32L;
+  return over_2_to_32(static_cast<std::int64_t>(sum) - (std::int64_t{6} << 32));
 }
 
 // From state 0: 4026081179 / 2^31 = 1.8747901446186006..., leaving the state at 2039224980.

@@ -52,7 +52,7 @@ class RandomSource {
   Extended random_real() {
     state_ = step(state_);
     ++real_draws_;
-    return static_cast<Extended>(real_numerator(state_)) * 0x1p-32L;
+    return over_2_to_32(real_numerator(state_));
   }
 
   // The draw's k without its scaling, for callers that sum draws exactly.

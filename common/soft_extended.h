@@ -157,6 +157,97 @@ constexpr bool rounds_up(std::uint64_t significand, std::uint64_t extra) {
   return extra > kHalf || (extra == kHalf && (significand & 1u) != 0);
 }
 
+// 64 x 64 -> 128-bit products and 128 / 64-bit quotients. x86-64 and aarch64 multiply to 128
+// bits in one or two instructions, and x86-64 divides 128 by 64 bits in one; elsewhere (the
+// WebAssembly build, where 128-bit arithmetic is a library call on 128-bit operands) the limb
+// forms below, in 32-bit halves, cost far less. Both forms are defined everywhere, so that
+// tests hold the limb forms to the 128-bit arithmetic.
+#if defined(__x86_64__) || defined(__aarch64__)
+inline constexpr bool kNativeProduct128 = true;
+#else
+inline constexpr bool kNativeProduct128 = false;
+#endif
+
+struct Wide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+constexpr Wide multiply_64x64_limbs(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a_low = a & 0xFFFFFFFFu;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_low = b & 0xFFFFFFFFu;
+  const std::uint64_t b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t high_high = a_high * b_high;
+  // The middle column: three terms below 2^32 each, so no carry is lost.
+  const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
+  return Wide{high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+              (middle << 32) | (low_low & 0xFFFFFFFFu)};
+}
+
+LAB_SOFT_INLINE constexpr Wide multiply_64x64(std::uint64_t a, std::uint64_t b) {
+  if constexpr (kNativeProduct128) {
+    const Uint128 product = Uint128{a} * b;
+    return Wide{static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+  } else {
+    return multiply_64x64_limbs(a, b);
+  }
+}
+
+struct QuotientRemainder {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+// (high * 2^64 + low) / divisor for a divisor with its top bit set and high < divisor, so that
+// the quotient has 64 bits: long division in 32-bit digits, each digit estimated from the
+// divisor's leading digit and corrected at most twice (the divisor is normalised).
+constexpr QuotientRemainder divide_128_by_64_limbs(std::uint64_t high, std::uint64_t low,
+                                                   std::uint64_t divisor) {
+  constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
+  const std::uint64_t divisor_high = divisor >> 32;
+  const std::uint64_t divisor_low = divisor & 0xFFFFFFFFu;
+  const std::uint64_t low_high = low >> 32;
+  const std::uint64_t low_low = low & 0xFFFFFFFFu;
+
+  std::uint64_t digit_high = high / divisor_high;
+  std::uint64_t rest = high - digit_high * divisor_high;
+  while (digit_high >= kBase || digit_high * divisor_low > ((rest << 32) | low_high)) {
+    --digit_high;
+    rest += divisor_high;
+    if (rest >= kBase) break;
+  }
+  // The partial remainder is below the divisor: the arithmetic modulo 2^64 is exact.
+  const std::uint64_t middle = (high << 32) + low_high - digit_high * divisor;
+
+  std::uint64_t digit_low = middle / divisor_high;
+  rest = middle - digit_low * divisor_high;
+  while (digit_low >= kBase || digit_low * divisor_low > ((rest << 32) | low_low)) {
+    --digit_low;
+    rest += divisor_high;
+    if (rest >= kBase) break;
+  }
+  return QuotientRemainder{(digit_high << 32) + digit_low,
+                           (middle << 32) + low_low - digit_low * divisor};
+}
+
+LAB_SOFT_INLINE constexpr QuotientRemainder divide_128_by_64(std::uint64_t high,
+                                                             std::uint64_t low,
+                                                             std::uint64_t divisor) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!std::is_constant_evaluated()) {
+    std::uint64_t quotient;
+    std::uint64_t remainder;
+    asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor) : "cc");
+    return QuotientRemainder{quotient, remainder};
+  }
+#endif
+  return divide_128_by_64_limbs(high, low, divisor);
+}
+
 }  // namespace detail
 
 namespace detail {
@@ -293,9 +384,9 @@ LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpa
 }
 
 LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
-  const Uint128 product = Uint128{a.significand} * b.significand;
-  std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
-  std::uint64_t low = static_cast<std::uint64_t>(product);
+  const Wide product = multiply_64x64(a.significand, b.significand);
+  std::uint64_t high = product.high;
+  std::uint64_t low = product.low;
   int exponent = a.exponent + b.exponent - kExtendedBias + 1;
   if ((high >> 63) == 0) {
     high = (high << 1) | (low >> 63);
@@ -306,17 +397,21 @@ LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpack
 }
 
 LAB_SOFT_INLINE constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
-  // The quotient of the significands scaled to 64 bits, and a remainder that rounds it.
-  Uint128 dividend;
+  // The quotient of the significands scaled to 64 bits, and a remainder that rounds it. The
+  // dividend is a's significand times 2^64 or 2^63, whichever keeps the quotient below 2^64
+  // and at 2^63 or above.
   int exponent = a.exponent - b.exponent + kExtendedBias;
+  std::uint64_t dividend_high = a.significand;
+  std::uint64_t dividend_low = 0;
   if (a.significand < b.significand) {
-    dividend = Uint128{a.significand} << 64;
     --exponent;
   } else {
-    dividend = Uint128{a.significand} << 63;
+    dividend_high = a.significand >> 1;
+    dividend_low = a.significand << 63;
   }
-  const auto quotient = static_cast<std::uint64_t>(dividend / b.significand);
-  const auto remainder = static_cast<std::uint64_t>(dividend % b.significand);
+  const QuotientRemainder division = divide_128_by_64(dividend_high, dividend_low, b.significand);
+  const std::uint64_t quotient = division.quotient;
+  const std::uint64_t remainder = division.remainder;
   // The remainder's place against half the divisor: the fraction beyond the quotient's last
   // bit is below, at or above one half.
   std::uint64_t extra = 0;

@@ -236,6 +236,32 @@ void check_decimal(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The 32-bit limb forms of the 128-bit product and quotient (the WebAssembly build's) against
+// the compiler's 128-bit arithmetic, on the operands' significands.
+void check_limbs(std::uint64_t a, std::uint64_t b) {
+  __extension__ typedef unsigned __int128 Wide;
+  const soft::detail::Wide product = soft::detail::multiply_64x64_limbs(a, b);
+  const Wide want = static_cast<Wide>(a) * b;
+  if (product.high != static_cast<std::uint64_t>(want >> 64) ||
+      product.low != static_cast<std::uint64_t>(want)) {
+    std::fprintf(stderr, "limb product: %016llX * %016llX\n", static_cast<unsigned long long>(a),
+                 static_cast<unsigned long long>(b));
+    std::abort();
+  }
+  const std::uint64_t divisor = b | (std::uint64_t{1} << 63);
+  const std::uint64_t high = a % divisor;
+  const soft::detail::QuotientRemainder division =
+      soft::detail::divide_128_by_64_limbs(high, b, divisor);
+  const Wide dividend = (static_cast<Wide>(high) << 64) | b;
+  if (division.quotient != static_cast<std::uint64_t>(dividend / divisor) ||
+      division.remainder != static_cast<std::uint64_t>(dividend % divisor)) {
+    std::fprintf(stderr, "limb quotient: %016llX:%016llX / %016llX\n",
+                 static_cast<unsigned long long>(high), static_cast<unsigned long long>(b),
+                 static_cast<unsigned long long>(divisor));
+    std::abort();
+  }
+}
+
 ExtendedBits read_operand(const std::uint8_t* p) {
   ExtendedBits x{};
   std::memcpy(&x.significand, p, 8);
@@ -274,9 +300,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 2:
       check("multiply", a, b, hw_binary('*', la, lb), soft::multiply(a, b));
+      check_limbs(a.significand, b.significand);
       break;
     case 3:
       check("divide", a, b, hw_binary('/', la, lb), soft::divide(a, b));
+      check_limbs(a.significand, b.significand);
       break;
     case 4:
       check("square root", a, a, hw_sqrt(la), soft::square_root(a));

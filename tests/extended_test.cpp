@@ -305,5 +305,45 @@ TEST(Extended, DecimalConstantsRoundOnceToTheNearestValue) {
   EXPECT_EQ(soft::parse_decimal("1'000.5").bits, extended_bits(1000.5L));
 }
 
+// The 32-bit limb forms of the 128-bit product and quotient (the WebAssembly build's) against
+// the compiler's 128-bit arithmetic: the edges of both (all ones, a divisor of 2^63, a high
+// word one below the divisor, carries through the middle column) and a stream of operands.
+TEST(Extended, LimbArithmeticMatches128BitArithmetic) {
+  __extension__ typedef unsigned __int128 Wide;
+  const auto check = [](std::uint64_t a, std::uint64_t b, std::uint64_t high, std::uint64_t low,
+                        std::uint64_t divisor) {
+    const soft::detail::Wide product = soft::detail::multiply_64x64_limbs(a, b);
+    const Wide want_product = static_cast<Wide>(a) * b;
+    EXPECT_EQ(product.high, static_cast<std::uint64_t>(want_product >> 64)) << a << " * " << b;
+    EXPECT_EQ(product.low, static_cast<std::uint64_t>(want_product)) << a << " * " << b;
+    const soft::detail::QuotientRemainder division =
+        soft::detail::divide_128_by_64_limbs(high, low, divisor);
+    const Wide dividend = (static_cast<Wide>(high) << 64) | low;
+    EXPECT_EQ(division.quotient, static_cast<std::uint64_t>(dividend / divisor))
+        << high << ":" << low << " / " << divisor;
+    EXPECT_EQ(division.remainder, static_cast<std::uint64_t>(dividend % divisor))
+        << high << ":" << low << " / " << divisor;
+  };
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  check(kOnes, kOnes, kOnes - 1, kOnes, kOnes);
+  check(kTop, kTop, kTop - 1, kOnes, kTop);
+  check(0xFFFFFFFF00000000u, 0x00000000FFFFFFFFu, 0, 0, kTop);
+  check(0x80000000FFFFFFFFu, 0xFFFFFFFF80000000u, 0x80000000FFFFFFFFu, 0, 0x8000000100000000u);
+  check(0x8000000000000001u, 0xFFFFFFFFFFFFFFFEu, 0xFFFFFFFF00000000u, 0xFFFFFFFFu, 0xFFFFFFFF00000001u);
+  check(1, 0, kTop, 0, kTop + 1);
+  std::uint64_t state = 1;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t divisor = next() | kTop;
+    // Dividends near the divisor's multiples and at random, the high word below the divisor.
+    const std::uint64_t high = (i & 1) ? next() % divisor : divisor - 1 - (next() & 0xFF);
+    check(next(), next() >> (i & 63), high, next(), divisor);
+  }
+}
+
 }  // namespace
 }  // namespace lab
