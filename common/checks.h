@@ -124,20 +124,24 @@ inline std::int32_t chop_int32(Extended x) {
 
 // Chops toward zero: trunc_int32(-2.5L) -> -2, trunc_int32(2147483647.99L) -> 2147483647.
 // A chopped value outside the signed 32-bit range (2147483648.0 already) ends the run with 207.
+// With the software Extended, inlined into every caller: the generators chop most of the
+// values they compute.
 inline std::int32_t trunc_int32(Extended x,
-                                std::source_location where = std::source_location::current()) {
+                         std::source_location where = std::source_location::current()) {
   if constexpr (kExtendedIsSoft) {
     // Magnitudes below 2^31 with the integer bit set chop straight from the bits, as FISTTP
     // does, inexact when a fraction is dropped; the rest take the checks below.
     const ExtendedBits bits = extended_bits(x);
-    const int e = (bits.sign_exponent & 0x7FFF) - kExtendedBias;
-    if (e < 31 && (bits.significand >> 63) != 0) [[likely]] {
-      const std::uint64_t whole = e >= 0 ? bits.significand >> (63 - e) : 0;
-      if ((e >= 0 ? bits.significand << (e + 1) : bits.significand) != 0) {
-        soft::thread_flags |= soft::kFlagInexact;
-      }
-      const auto magnitude = static_cast<std::int32_t>(whole);
+    const unsigned e = (bits.sign_exponent & 0x7FFFu) - unsigned{kExtendedBias};
+    if (e < 31u && (bits.significand >> 63) != 0) [[likely]] {  // 1 <= |x| < 2^31
+      const unsigned kept = e + 1;  // 1 .. 31 bits of the whole part
+      const auto magnitude = static_cast<std::int32_t>(bits.significand >> (64 - kept));
+      soft::thread_flags |= (bits.significand << kept) != 0 ? soft::kFlagInexact : 0u;
       return (bits.sign_exponent & 0x8000) != 0 ? -magnitude : magnitude;
+    }
+    if (static_cast<int>(e) < 0 && (bits.significand >> 63) != 0) {  // 0 < |x| < 1
+      soft::thread_flags |= soft::kFlagInexact;
+      return 0;
     }
   }
   if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] {

@@ -22,30 +22,31 @@ Float48 Float48::from_extended_edge(Extended x, std::source_location where) {
   }
   // A magnitude inside the range whose nearest double is not: the tie check of the fast path
   // would not have been reached, so round from the Extended bits here.
-  const std::uint64_t sign = std::uint64_t{bits.sign_exponent} >> 15;
-  std::uint64_t exponent_bits = static_cast<std::uint64_t>(exponent + 1023);
-  std::uint64_t rounded = kept;
-  if (rounded >> 40) {
-    rounded >>= 1;
-    ++exponent_bits;
-  }
-  const std::uint64_t pattern = (sign << 63) | (exponent_bits << 52) |
-                                ((rounded & ((std::uint64_t{1} << 39) - 1)) << 13);
-  return Float48(double_from_bits(pattern));
+  const unsigned sign = bits.sign_exponent >> 15;
+  if (kept >> 40) return from_parts(sign, exponent + 1, kept >> 1);
+  return from_parts(sign, exponent, kept);
 }
 
 std::array<std::uint8_t, 6> Float48::bytes() const {
   std::array<std::uint8_t, 6> out{};
+#if LAB_EXTENDED_X87
   if (value_ == 0.0) return out;
   std::uint64_t bits;
   std::memcpy(&bits, &value_, sizeof bits);
   const std::uint64_t fraction = (bits >> 13) & ((std::uint64_t{1} << 39) - 1);
   const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  const auto sign = static_cast<unsigned>(bits >> 63);
+#else
+  if (value_.significand == 0) return out;
+  const std::uint64_t fraction = (value_.significand >> 24) & ((std::uint64_t{1} << 39) - 1);
+  const int exponent = (value_.sign_exponent & 0x7FFF) - kExtendedBias;
+  const unsigned sign = value_.sign_exponent >> 15;
+#endif
   out[0] = static_cast<std::uint8_t>(exponent + 129);
   for (std::size_t i = 0; i < 5; ++i) {
     out[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
   }
-  out[5] = static_cast<std::uint8_t>((out[5] & 0x7F) | ((bits >> 63) << 7));
+  out[5] = static_cast<std::uint8_t>((out[5] & 0x7F) | (sign << 7));
   return out;
 }
 

@@ -5,9 +5,9 @@
 // Value: (-1)^s * (1 + f / 2^39) * 2^(e - 129), 40 significant bits, magnitudes from 2^-128 to
 // (2 - 2^-39) * 2^126. No negative zero, infinity or NaN.
 //
-// The stored value is kept as the exactly equal double (every Float48 value is one), so loading
-// it is exact and cheap. The only doors are from_extended (the rounding on store), to_extended
-// and from_int32.
+// The stored value is kept as the exactly equal double (every Float48 value is one) on the x87,
+// and as the equal Extended's bits with the software Extended, so loading it is exact and
+// cheap. The only doors are from_extended (the rounding on store), to_extended and from_int32.
 #pragma once
 
 #include <array>
@@ -30,32 +30,29 @@ class Float48 {
   // from_extended(1 + 2^-40) -> 1 + 2^-39;  from_extended(2 - 2^-40) -> 2.
   static Float48 from_extended(Extended x,
                                std::source_location where = std::source_location::current()) {
-    if constexpr (kExtendedIsSoft) {
-      return from_extended_bits(extended_bits(x), where);
-    } else {
-      return from_extended_x87(x, where);
-    }
+#if LAB_EXTENDED_X87
+    return from_extended_x87(x, where);
+#else
+    return from_extended_bits(extended_bits(x), where);
+#endif
   }
 
   // Exact.
   static Float48 from_int32(std::int32_t value) {
+#if LAB_EXTENDED_X87
     return Float48(static_cast<double>(value));
+#else
+    return Float48(soft::from_int64(value));
+#endif
   }
 
-  // Exact. The software Extended reads the double's bits: a stored value is a normal double or
-  // +0, so the general conversion's cases for subnormals, infinities and NaNs never arise.
+  // Exact.
   Extended to_extended() const {
-    if constexpr (kExtendedIsSoft) {
-      std::uint64_t raw;
-      std::memcpy(&raw, &value_, sizeof raw);
-      const auto sign = static_cast<std::uint16_t>((raw >> 48) & 0x8000u);
-      if ((raw << 1) == 0) return extended_from_bits(ExtendedBits{0, sign});
-      const auto exponent = static_cast<std::uint16_t>(((raw >> 52) & 0x7FFu) + (kExtendedBias - 1023));
-      return extended_from_bits(
-          ExtendedBits{soft::kIntegerBit | (raw << 11), static_cast<std::uint16_t>(sign | exponent)});
-    } else {
-      return static_cast<Extended>(value_);
-    }
+#if LAB_EXTENDED_X87
+    return static_cast<Extended>(value_);
+#else
+    return extended_from_bits(value_);
+#endif
   }
 
   // from_extended read off the bits of the value: the software Extended's path, and on x87
@@ -80,11 +77,7 @@ class Float48 {
         return from_extended_edge(extended_from_bits(bits), where);
       }
     }
-    const std::uint64_t sign = std::uint64_t{bits.sign_exponent} >> 15;
-    const std::uint64_t pattern = (sign << 63) |
-                                  (static_cast<std::uint64_t>(stored_exponent + 1023) << 52) |
-                                  ((kept & ((std::uint64_t{1} << 39) - 1)) << 13);
-    return Float48(double_from_bits(pattern));
+    return from_parts(bits.sign_exponent >> 15, stored_exponent, kept);
   }
 
   // The six stored bytes, byte 0 first.
@@ -93,8 +86,31 @@ class Float48 {
   friend bool operator==(Float48 a, Float48 b) { return a.value_ == b.value_; }
 
  private:
-  explicit constexpr Float48(double value) : value_(value) {}
+  // The value held: on the x87 the exactly equal double (every Float48 value is one), which
+  // loads cheaply; with the software Extended the equal Extended's bits, which load as they
+  // are. Zero is +0 in both.
+#if LAB_EXTENDED_X87
+  using Held = double;
+#else
+  using Held = ExtendedBits;
+#endif
+  explicit constexpr Float48(Held value) : value_(value) {}
 
+  // The value (-1)^sign * kept * 2^(exponent - 39), kept holding the 40 significant bits.
+  static Float48 from_parts(unsigned sign, int exponent, std::uint64_t kept) {
+#if LAB_EXTENDED_X87
+    const std::uint64_t pattern = (std::uint64_t{sign} << 63) |
+                                  (static_cast<std::uint64_t>(exponent + 1023) << 52) |
+                                  ((kept & ((std::uint64_t{1} << 39) - 1)) << 13);
+    return Float48(double_from_bits(pattern));
+#else
+    const auto sign_exponent =
+        static_cast<std::uint16_t>((sign << 15) | static_cast<unsigned>(exponent + kExtendedBias));
+    return Float48(ExtendedBits{kept << 24, sign_exponent});
+#endif
+  }
+
+#if LAB_EXTENDED_X87
   static double double_from_bits(std::uint64_t bits) {
     double d;
     std::memcpy(&d, &bits, sizeof d);
@@ -127,12 +143,13 @@ class Float48 {
     if (((rounded >> 52) & 0x7FF) > 1023 + 126) [[unlikely]] return from_extended_edge(x, where);
     return Float48(double_from_bits(rounded));
   }
+#endif
 
   // Zeros, vanishing magnitudes, the range limit (205) and values that only an earlier
   // floating-point fault can produce.
   static Float48 from_extended_edge(Extended x, std::source_location where);
 
-  double value_ = 0.0;
+  Held value_{};
 };
 
 }  // namespace lab

@@ -121,7 +121,7 @@ constexpr Unpacked unpack_finite(ExtendedBits x) {
 
 // (significand, extra) shifted right by `count` >= 1, with every bit shifted out of `extra`
 // kept as a sticky bit in its lowest place.
-constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra, int count) {
+LAB_SOFT_INLINE constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra, int count) {
   if (count < 64) {
     extra = (significand << (64 - count)) | (extra != 0 ? 1u : 0u);
     significand >>= count;
@@ -137,7 +137,7 @@ constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra,
 // The significand shifted right by `count` >= 1 into a 128-bit (significand, extra) pair, the
 // bits shifted out of those 128 kept as a sticky bit in its lowest place. A subtraction needs
 // the full window: its result may lose a leading bit, which moves the round bit down by one.
-constexpr void shift_right_jam_wide(std::uint64_t& significand, std::uint64_t& extra, int count) {
+LAB_SOFT_INLINE constexpr void shift_right_jam_wide(std::uint64_t& significand, std::uint64_t& extra, int count) {
   if (count < 64) {
     extra = significand << (64 - count);
     significand >>= count;
@@ -282,14 +282,15 @@ LAB_SOFT_INLINE constexpr Result round_pack(bool sign, int exponent, std::uint64
   if (static_cast<unsigned>(exponent - 1) >= 0x7FFEu) [[unlikely]] {
     return detail::round_pack_outside(sign, exponent, significand, extra, flags);
   }
-  if (extra != 0) flags |= kFlagInexact;
-  if (detail::rounds_up(significand, extra)) {
-    if (++significand == 0) {
-      significand = kIntegerBit;
-      if (++exponent == kMaxExponent) {
-        return Result{pack(sign, kMaxExponent, kIntegerBit),
-                      flags | kFlagOverflow | kFlagInexact};
-      }
+  flags |= extra != 0 ? kFlagInexact : 0u;
+  // To nearest, ties to even: extra + 2^63 - 1 + (the last bit) carries out of 64 bits
+  // exactly when extra is above one half, or at one half with the last bit odd.
+  const std::uint64_t bias = (kHalf - 1) + (significand & 1u);
+  significand += extra > ~bias ? 1u : 0u;
+  if (significand == 0) [[unlikely]] {  // all ones rounded up: the next power of two
+    significand = kIntegerBit;
+    if (++exponent == kMaxExponent) {
+      return Result{pack(sign, kMaxExponent, kIntegerBit), flags | kFlagOverflow | kFlagInexact};
     }
   }
   return Result{pack(sign, exponent, significand), flags};
@@ -426,6 +427,12 @@ LAB_SOFT_INLINE constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked
 
 // Operands that are not both normal: NaNs, refused encodings, infinities, zeros, subnormals.
 LAB_SOFT_OUTLINE constexpr Result add_special(ExtendedBits a, ExtendedBits b, bool subtract) {
+  // A zero and a normal value: the normal one, exactly (a running sum's first term).
+  if (is_zero(a) && is_normal(b)) {
+    if (subtract) b.sign_exponent ^= 0x8000;
+    return Result{b, 0};
+  }
+  if (is_zero(b) && is_normal(a)) return Result{a, 0};
   if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
   const unsigned flags = denormal_flags(a, b);
