@@ -63,7 +63,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 set(CPACK_STRIP_FILES ON)
-# The programs link the C++ runtime only (Boost.Math and Eigen are header-only).
+# The programs link the C++ runtime only (Eigen is header-only).
 find_program(LAB_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(LAB_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

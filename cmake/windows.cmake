@@ -1,13 +1,13 @@
 # The Windows build (cmake --preset windows, with cmake/mingw-w64-x86_64.cmake).
 #
-# Boost.Math and Eigen are header-only: the cross build reaches the host's copies through a
-# folder of the build that holds links to /usr/include/boost and /usr/include/eigen3/Eigen
-# alone, never through /usr/include, whose other headers are the host's C library.
+# Eigen is header-only: the cross build reaches the host's copy through a folder of the build
+# that holds a link to /usr/include/eigen3/Eigen alone, never through /usr/include, whose other
+# headers are the host's C library.
 # The tests run the .exe files under wine, in a wine prefix inside the build folder.
 
 set(LAB_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${LAB_HOST_HEADERS})
-foreach(link IN ITEMS "boost=/usr/include/boost" "Eigen=/usr/include/eigen3/Eigen")
+foreach(link IN ITEMS "Eigen=/usr/include/eigen3/Eigen")
   string(REPLACE "=" ";" link ${link})
   list(GET link 0 name)
   list(GET link 1 target)
@@ -15,11 +15,6 @@ foreach(link IN ITEMS "boost=/usr/include/boost" "Eigen=/usr/include/eigen3/Eige
     file(CREATE_LINK ${target} ${LAB_HOST_HEADERS}/${name} SYMBOLIC)
   endif()
 endforeach()
-if(EXISTS ${LAB_HOST_HEADERS}/boost/math/distributions.hpp AND NOT TARGET Boost::headers)
-  add_library(Boost::headers INTERFACE IMPORTED)
-  target_include_directories(Boost::headers SYSTEM INTERFACE ${LAB_HOST_HEADERS})
-  set(Boost_FOUND TRUE)
-endif()
 if(EXISTS ${LAB_HOST_HEADERS}/Eigen/Dense AND NOT TARGET Eigen3::Eigen)
   add_library(Eigen3::Eigen INTERFACE IMPORTED)
   target_include_directories(Eigen3::Eigen SYSTEM INTERFACE ${LAB_HOST_HEADERS})

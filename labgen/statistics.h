@@ -1,7 +1,8 @@
 // The statistics of the answer key, in double precision on the values as written.
 //
-// Least squares by Householder QR (Eigen); the t, F and chi-square distributions from
-// Boost.Math. A p-value that cannot be formed (a perfect fit, a column without spread) is NaN.
+// Least squares by Householder QR (Eigen, scalar code); the t, F and chi-square distributions
+// and Imhof's integral from labgen/portable_math, so that every platform gives the same bits.
+// A p-value that cannot be formed (a perfect fit, a column without spread) is NaN.
 #pragma once
 
 #include <Eigen/Dense>
@@ -64,7 +65,7 @@ double durbin_watson(const Eigen::VectorXd& residuals);
 // `design` (the constant column included), exact for independent normal errors:
 // DW < d  <=>  e'(A - d I)e < 0 with e = M eps, M = I - X(X'X)^-1 X', A the first-difference
 // form, so P(DW < d) = P(sum lambda_i chi2_1 < 0) over the eigenvalues of M(A - d I)M, found by
-// Imhof's inversion integral (Boost.Math exp-sinh quadrature). p = 2 min(P(DW < d), P(DW > d)).
+// Imhof's inversion integral (an exp-sinh rule). p = 2 min(P(DW < d), P(DW > d)).
 double durbin_watson_p(const Eigen::MatrixXd& design, double d);
 
 // Breusch-Godfrey of order 1: e_t regressed on [1, x_t, e_{t-1}] for all n rows with

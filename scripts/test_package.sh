@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 source scripts/packages.sh
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
-install_missing cmake g++ make libboost-math-dev libeigen3-dev dpkg-dev file lintian
+install_missing cmake g++ make libeigen3-dev dpkg-dev file lintian
 
 build=build-package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLAB_BUILD_TESTS=OFF \

@@ -9,7 +9,7 @@ source scripts/packages.sh
 # emscripten's optimizer needs Debian's acorn (node-acorn); the tests use Debian's Chromium,
 # its driver and Selenium, and faketime for the native programs' year.
 install_missing emscripten node-acorn nodejs chromium chromium-driver python3-selenium faketime \
-  cmake g++ make libboost-math-dev libeigen3-dev
+  cmake g++ make libeigen3-dev
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci --target lab1gen lab5gen lab67gen labgen

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 source scripts/packages.sh
 install_missing cmake make g++-mingw-w64-x86-64-posix wine64 faketime python3 libgtest-dev \
-  libboost-math-dev libeigen3-dev util-linux
+  libeigen3-dev util-linux
 
 cmake --workflow --preset windows
 (cd build-windows && cpack -G ZIP >/dev/null)

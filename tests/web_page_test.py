@@ -10,10 +10,6 @@ Chromium and chromedriver come from PATH or from --chromium / --chromedriver (or
 CHROMIUM and CHROMEDRIVER)."""
 
 import argparse
-import csv
-import io
-import json
-import math
 import os
 import shutil
 import subprocess
@@ -86,55 +82,6 @@ def labgen_class(lab, variants, year, full_names, workdir):
             command.append("--full-names")
         subprocess.run(command + [variants], check=True, capture_output=True, timeout=LONG)
     return {p.name: p.read_bytes() for p in out.iterdir()}
-
-
-# The key's statistics come from Eigen and Boost.Math, whose double results differ in their last
-# digits between the native x86-64 build (SSE2 vectors, x87 long double inside Boost) and the
-# WebAssembly one (scalar code, 128-bit long double): such fields must agree to this relative
-# difference; every other field, and every data file, byte for byte.
-STATISTICS_TOLERANCE = 1e-9
-
-
-def same_value(test, got, expected, where):
-    if isinstance(expected, float) or isinstance(got, float):
-        test.assertTrue(math.isclose(got, expected, rel_tol=STATISTICS_TOLERANCE, abs_tol=1e-300),
-                        f"{where}: {got!r} != {expected!r}")
-    elif isinstance(expected, list):
-        test.assertEqual(len(got), len(expected), where)
-        for i, (g, e) in enumerate(zip(got, expected)):
-            same_value(test, g, e, f"{where}[{i}]")
-    elif isinstance(expected, dict):
-        test.assertEqual(list(got), list(expected), where)
-        for k in expected:
-            same_value(test, got[k], expected[k], f"{where}.{k}")
-    else:
-        test.assertEqual(got, expected, where)
-
-
-def csv_cell(text):
-    """A CSV field as the value it writes: int, float, or the text itself."""
-    for kind in (int, float):
-        try:
-            return kind(text)
-        except ValueError:
-            pass
-    return text
-
-
-def same_key(test, name, got, expected):
-    if name.endswith(".json"):
-        same_value(test, json.loads(got), json.loads(expected), name)
-    elif name.endswith(".csv"):
-        got_lines, expected_lines = got.decode().splitlines(), expected.decode().splitlines()
-        # Comment lines (conventions) as they are; the records field by field.
-        test.assertEqual([l for l in got_lines if l.startswith("#")],
-                         [l for l in expected_lines if l.startswith("#")], name)
-        rows = lambda lines: list(csv.reader(io.StringIO(
-            "\n".join(l for l in lines if not l.startswith("#")))))
-        same_value(test, [[csv_cell(c) for c in r] for r in rows(got_lines)],
-                   [[csv_cell(c) for c in r] for r in rows(expected_lines)], name)
-    else:
-        test.assertEqual(got, expected, name)
 
 
 class PageTest(unittest.TestCase):
@@ -289,11 +236,10 @@ class PageTest(unittest.TestCase):
                     self.assertIsNone(z.testzip())  # every CRC-32 checks
                     got = {name: z.read(name) for name in z.namelist()}
                 self.assertEqual(sorted(got), sorted(expected))
+                # The data files and the key (CSV, its conventions, JSON), statistics
+                # included: the same bytes as native labgen's.
                 for name in expected:
-                    if name.startswith("Lab_"):
-                        self.assertEqual(got[name], expected[name], name)
-                    else:
-                        same_key(self, name, got[name], expected[name])
+                    self.assertEqual(got[name], expected[name], name)
 
     def test_batch_refusals_and_failed_variants(self):
         # Two variants that share a file name: labgen's refusal, nothing downloaded.

@@ -16,7 +16,6 @@ passed, 1 a case failed, 77 the group cannot run here.
 import argparse
 import csv
 import hashlib
-import math
 import os
 import pty
 import re
@@ -345,9 +344,8 @@ def labgen_class(args):
 def labgen_lab1_key(args):
     """labgen.exe writes lab1 variants with a CSV key, whose statistics are computed in doubles
     on the key's own thread: exit status 0, the files the Linux build writes (each one's
-    SHA-256 as the Linux key states it, variant 7 byte for byte), and the Linux key. The p-values
-    may differ from the Linux key's in their last digits (the C library's log1p is another one);
-    every other field must be the same text."""
+    SHA-256 as the Linux key states it, variant 7 byte for byte), and the Linux key byte for
+    byte, statistics included."""
     golden_dir = args.golden_dir
     key_name = "labgen_key_lab1_2026.csv"
     conventions = "labgen_key_lab1_2026.conventions.txt"
@@ -380,12 +378,11 @@ def labgen_lab1_key(args):
             check(fields["file"] == name and fields["sha256"] == digest,
                   f"{name}: the key's row {row[:4]} does not describe the file written")
             for column, value, stored in zip(header, row, expected):
-                if column.startswith("p_"):
-                    check(math.isclose(float(value), float(stored), rel_tol=1e-12, abs_tol=0),
-                          f"{name}: {column} is {value}, the Linux key's {stored}")
-                else:
-                    check(value == stored, f"{name}: {column} is {value!r}, the Linux key's "
-                                           f"{stored!r}")
+                check(value == stored, f"{name}: {column} is {value!r}, the Linux key's "
+                                       f"{stored!r}")
+        with open(os.path.join(golden_dir, key_name), "rb") as f:
+            check(case.read(os.path.join("class", key_name)) == f.read(),
+                  f"{key_name} differs from the Linux build's")
 
 
 GROUPS = {
