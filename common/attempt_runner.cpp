@@ -20,72 +20,12 @@ void AttemptRunner::set_shared_threads(int /*threads*/) {}
 #include <sched.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <set>
-#include <string>
 
 #include "common/fpu.h"
 #include "common/platform/processors.h"
 
 namespace lab {
 namespace {
-
-#if defined(__linux__)
-// The processors in a list such as "0-3,8,10-11" (the kernel's format for CPU sets).
-std::set<int> parse_cpu_list(const std::string& text) {
-  std::set<int> cpus;
-  const char* at = text.c_str();
-  for (;;) {
-    char* next = nullptr;
-    const long first = std::strtol(at, &next, 10);
-    if (next == at || first < 0) break;
-    long last = first;
-    at = next;
-    if (*at == '-') {
-      last = std::strtol(at + 1, &next, 10);
-      at = next;
-    }
-    for (long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) {
-      cpus.insert(static_cast<int>(cpu));
-    }
-    if (*at != ',') break;
-    ++at;
-  }
-  return cpus;
-}
-#endif
-
-// One thread per processor core that this process may use: vCPUs that the kernel reports as
-// threads of one core (SMT siblings) share its arithmetic units, which the screened attempts
-// keep busy, so a second thread on a core adds hand-offs and little speed. Without the
-// topology files (or off Linux) every usable processor counts.
-int usable_cores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return usable_processors();
-  int cores = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &set)) continue;
-    std::ifstream siblings("/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
-                           "/topology/thread_siblings_list");
-    std::string text;
-    bool first_of_core = true;
-    if (siblings && std::getline(siblings, text)) {
-      for (const int sibling : parse_cpu_list(text)) {
-        if (sibling >= cpu) break;
-        if (CPU_ISSET(sibling, &set)) first_of_core = false;
-      }
-    }
-    if (first_of_core) ++cores;
-  }
-  return cores < 1 ? 1 : cores;
-#else
-  return usable_processors();
-#endif
-}
 
 std::unique_ptr<AttemptRunner>& shared_runner() {
   static std::unique_ptr<AttemptRunner> runner;
@@ -121,32 +61,21 @@ bool spin_until(Done done, std::uint64_t limit) {
 // - The caller runs the first 16 attempts alone (2 us): most searches end there, before a
 //   hand-off would pay.
 // - A few workers are hot: they spin through the serial stretch, so a search that goes on is
-//   shared at once. What they spin is processor time spent on no attempt, so their number
-//   follows a budget (adapt_hot_workers): it starts at four and changes by one per window of
-//   searches.
+//   shared at once, each hot worker taking its lane. What they spin is processor time spent on
+//   no attempt, so their number follows a budget (adapt_hot_workers): it starts at four and
+//   changes by one per window of searches.
 // - The other workers sleep until a search passes 4096 attempts: about 0.1 ms on the caller
 //   and the hot workers. Waking a sleeping thread takes tens of microseconds on a virtual
 //   machine and as much processor time in the kernel, which only such long searches repay
 //   (lab1gen 65535 in 2026 has 455 of them, with a third of its attempts).
 constexpr std::uint64_t kSoloAttempts = 16;
 constexpr int kFirstHotWorkers = 4;
-constexpr std::uint64_t kWakeAtAttempt = 4096;
+constexpr std::uint64_t kShareAtAttempt = 4096;
 
-attempt_runner_detail::Times current_times() {
-  attempt_runner_detail::Times times;
-  times.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count();
-#if defined(__linux__)
-  timespec now;
-  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0) {
-    times.process = (static_cast<std::int64_t>(now.tv_sec) * 1000000000) + now.tv_nsec;
-  }
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
-    times.caller = (static_cast<std::int64_t>(now.tv_sec) * 1000000000) + now.tv_nsec;
-  }
-#endif
-  return times;
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -162,7 +91,7 @@ void Crew::wake_all() {
 
 AttemptRunner::AttemptRunner(int threads)
     : solo_(kSoloAttempts),
-      wake_at_(kWakeAtAttempt),
+      share_at_(kShareAtAttempt),
       ledgers_(static_cast<std::size_t>(threads < 1 ? 1 : threads)),
       hot_(threads - 1 < kFirstHotWorkers ? threads - 1 : kFirstHotWorkers),
       participants_(threads < 1 ? 1 : threads) {
@@ -192,11 +121,6 @@ void AttemptRunner::set_shared_threads(int threads) {
   runner = std::make_unique<AttemptRunner>(threads < 1 ? 1 : threads);
 }
 
-std::shared_ptr<attempt_runner_detail::SearchBase> AttemptRunner::open_search() {
-  const std::lock_guard<std::mutex> lock(open_mutex_);
-  return open_;
-}
-
 void AttemptRunner::worker_main(int thread) {
   settle_floating_point();  // each thread has its own floating-point control and flags
   std::uint64_t last = 0;   // the id of the last search this worker joined
@@ -216,12 +140,18 @@ void AttemptRunner::worker_main(int thread) {
                       std::memory_order_relaxed);
     if (found) {
       if (stopping_.load()) return;
-      // The shared pointer keeps the search alive for as long as this worker is in it, also
-      // when the caller has finished it and gone on.
-      const std::shared_ptr<attempt_runner_detail::SearchBase> search = open_search();
-      if (search != nullptr && search->id() != last) {
-        last = search->id();
-        search->work(thread);
+      // The search is held against being freed by showing it in `inside` before looking
+      // again whether it is still open: the caller closes a search before it looks at the
+      // workers' `inside`, so one of the two sees the other (all four accesses in one order).
+      attempt_runner_detail::SearchBase* const search = open_.load();
+      if (search != nullptr) {
+        ledger.inside.store(search);
+        if (open_.load() == search && search->id() != last) {
+          last = search->id();
+          clear_fp_flags();  // a fault of an earlier search's attempt is no concern of this one
+          search->work(thread);
+        }
+        ledger.inside.store(nullptr, std::memory_order_release);
       }
       ledger.worked.store(ledger.worked.load(std::memory_order_relaxed) +
                               (attempt_runner_detail::ticks() - joining),
@@ -245,18 +175,33 @@ void AttemptRunner::worker_main(int thread) {
   }
 }
 
-void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search) {
-  {
-    const std::lock_guard<std::mutex> lock(open_mutex_);
-    open_ = search;
-  }
-  open_id_.store(search->id());
+void AttemptRunner::dispatch(std::unique_ptr<attempt_runner_detail::SearchBase> search) {
+  attempt_runner_detail::SearchBase* const open = search.get();
+  open_.store(open);
+  open_id_.store(open->id());
   open_word_.fetch_add(1);
   if (open_sleepers_.load() > 0) open_word_.notify_all();
-  search->work(0);
-  const bool late = search->finish();
+  open->work(0);
+  const bool late = open->finish();
   open_id_.store(0);
+  open_.store(nullptr);
+  retired_.push_back(std::move(search));
+  // Looking at the workers costs a cache miss for each that took part, so the retired
+  // searches are let go a few at a time; the newest stays (the caller reads its outcome).
+  if (retired_.size() >= 8) free_retired();
   adapt_participants(late);
+}
+
+void AttemptRunner::free_retired() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < retired_.size(); ++i) {
+    bool in_use = i + 1 == retired_.size();
+    for (std::size_t thread = 1; thread < ledgers_.size() && !in_use; ++thread) {
+      in_use = ledgers_[thread].inside.load() == retired_[i].get();
+    }
+    if (in_use) retired_[kept++] = std::move(retired_[i]);
+  }
+  retired_.resize(kept);
 }
 
 // Over each window of searches, the processor time that the process spent is weighed against
@@ -269,7 +214,9 @@ void AttemptRunner::dispatch(const std::shared_ptr<attempt_runner_detail::Search
 // spinning and their time in searches stand in for them.
 void AttemptRunner::adapt_hot_workers() {
   const std::uint64_t now = attempt_runner_detail::ticks();
-  const attempt_runner_detail::Times times = current_times();
+  const std::int64_t wall = steady_ns();
+  const std::int64_t process = process_cpu_ns();
+  const std::int64_t caller = thread_cpu_ns();
   std::uint64_t spun = 0;
   std::uint64_t worked = 0;
   for (const Ledger& ledger : ledgers_) {
@@ -279,7 +226,7 @@ void AttemptRunner::adapt_hot_workers() {
   const Account account{solo_ticks_, solo_attempts_, search_ticks_, searched_attempts_};
   const bool first = window_start_ == 0;
   const double window_ticks = static_cast<double>(now - window_start_);
-  const double wall_ns = static_cast<double>(times.wall - times_before_.wall);
+  const double wall_ns = static_cast<double>(wall - wall_before_);
   const double ns_per_tick = window_ticks > 0 ? wall_ns / window_ticks : 0;
   const auto ns = [&](std::uint64_t from, std::uint64_t to) {
     return static_cast<double>(to - from) * ns_per_tick;
@@ -288,22 +235,23 @@ void AttemptRunner::adapt_hot_workers() {
     attempt_ns_ = ns(account_before_.solo_ticks, account.solo_ticks) /
                   static_cast<double>(account.solo_attempts - account_before_.solo_attempts);
   }
-  const bool measured = times.process >= 0 && times.caller >= 0;
-  const double caller_ns =
-      measured ? static_cast<double>(times.caller - times_before_.caller) : wall_ns;
+  const bool measured = process >= 0 && caller >= 0 && process_before_ >= 0 && caller_before_ >= 0;
+  const double caller_ns = measured ? static_cast<double>(caller - caller_before_) : wall_ns;
   const double search_ns = ns(account_before_.search_ticks, account.search_ticks);
   const double work_ns =
       (caller_ns > search_ns ? caller_ns - search_ns : 0.0) +
       (static_cast<double>(account.searched_attempts - account_before_.searched_attempts) *
        attempt_ns_);
-  const double spent_ns = measured ? static_cast<double>(times.process - times_before_.process)
+  const double spent_ns = measured ? static_cast<double>(process - process_before_)
                                    : caller_ns + ns(spun_before_, spun) +
                                          ns(worked_before_, worked);
   spun_before_ = spun;
   worked_before_ = worked;
   account_before_ = account;
   window_start_ = now;
-  times_before_ = times;
+  wall_before_ = wall;
+  process_before_ = process;
+  caller_before_ = caller;
   if (first || attempt_ns_ == 0) return;
   const int hot = hot_.load(std::memory_order_relaxed);
   if (spent_ns > 1.4 * work_ns) {
@@ -315,10 +263,10 @@ void AttemptRunner::adapt_hot_workers() {
 }
 
 // Searches are counted in windows of 128. A window in which the caller had to take over a
-// late worker's chunk in more than a few searches lets one worker fewer take part (never fewer
-// than two threads): the processors are then busy with other work, and a spinning worker only
-// delays the caller. A window without any lets one more in again, up to all of them. A late
-// worker now and then costs the caller a few microseconds and no more.
+// late worker's blocks in more than a few searches lets one worker fewer take part (never
+// fewer than two threads): the processors are then busy with other work, and a spinning
+// worker only delays the caller. A window without any lets one more in again, up to all of
+// them. A late worker now and then costs the caller a few microseconds and no more.
 void AttemptRunner::adapt_participants(bool late) {
   constexpr int kWindow = 128;
   const int participants = participants_.load();

@@ -10,10 +10,15 @@
 // Most searches are short (half of lab1's end within about 50 attempts of 0.15 us), so the
 // caller starts every search alone and opens it to the workers only once it has run its first
 // attempts without an end. A few workers ("hot") then join at once: they spin between searches
-// for a bounded time. The others sleep until a search grows long, when the thread that takes
-// its attempts past a threshold wakes them. Threads take attempts in chunks from one shared
-// counter, and test the floating-point faults once per chunk: a chunk that raised one is run
-// again attempt by attempt, testing after each, which names the attempt the plain order would.
+// for a bounded time. The attempts that follow are dealt out in blocks to lanes, in turn: one
+// lane for the caller and one for each hot worker. A thread takes the blocks of its own lane
+// from a counter in a cache line of its own, so that the threads meet only where the ending
+// index is found; a thread that has run out of its lane takes the blocks left in the others',
+// so that a slow or absent worker holds nobody up. A search that grows long is shared from
+// then on in chunks taken from one counter, and wakes the other workers, which sleep until
+// then. Each thread tests the floating-point faults once per block or chunk: one that raised
+// a fault is run again attempt by attempt, testing after each, which names the attempt the
+// plain order would.
 //
 // An attempt is a pure function of its index, so the caller does not wait for a worker that
 // lost its processor in mid-attempt (on a busy or virtual machine that can take milliseconds):
@@ -167,17 +172,21 @@ inline void relax() {
 #endif
 }
 
-// How long the caller waits for a worker's attempt before it evaluates that attempt itself.
-// An attempt of the programs' loops takes from about 0.15 us (screened out) to a microsecond.
+// How long the caller waits for a worker's attempts before it evaluates them itself. An
+// attempt of the programs' loops takes from about 0.15 us (screened out) to a microsecond.
 inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 
-// Nanoseconds of the steady clock and of processor time, of the process and of the calling
-// thread (-1 where they cannot be read).
-struct Times {
-  std::int64_t wall = 0;
-  std::int64_t process = -1;
-  std::int64_t caller = -1;
-};
+// The layout of a search's attempts after those the caller runs alone:
+// - Up to the attempt at which the search is shared (kShareAtAttempt in attempt_runner.cpp),
+//   the attempts are dealt out in blocks of kLaneBlock to the search's lanes, in turn: block k
+//   of the search belongs to lane k % lanes. Lane 0 is the caller's, lanes 1 .. lanes - 1 those
+//   of the hot workers. A thread meets no other on the way: it only shows, in its own cache
+//   line, the block it has come to, and reads the least ending index found so far.
+// - From there on the attempts are taken in chunks of kSharedChunk from one counter by every
+//   thread that comes, the sleeping workers too, which the first worker to get there wakes.
+//   A chunk takes a few microseconds, so the counter is met seldom.
+inline constexpr std::uint64_t kLaneBlock = 4;
+inline constexpr std::uint64_t kSharedChunk = 32;
 
 // The workers' shared state that a search reaches: it wakes the sleeping ones when it grows
 // long (the thread that takes the first attempt past the threshold calls wake_all()).
@@ -194,7 +203,8 @@ class SearchBase {
   explicit SearchBase(std::uint64_t id) : id_(id) {}
   virtual ~SearchBase() = default;
   std::uint64_t id() const { return id_; }
-  // Takes chunks of attempts until none below the ending index is left to take.
+  // Runs the thread's lane, if it has one, then takes shared chunks, until none below the
+  // ending index is left.
   virtual void work(int thread) = 0;
   // The caller's part after work(): every attempt below the ending index is done, by its
   // worker or, if that worker is slow, by the caller. True when a worker was that slow.
@@ -204,119 +214,46 @@ class SearchBase {
   std::uint64_t id_;
 };
 
-namespace chunk_layout {
-
-// Chunk c covers the attempts chunk_begin(c) .. chunk_begin(c + 1) - 1 after the first. The
-// chunks grow with the search: 8 attempts up to 128, 16 up to 512, 32 up to 2048, then 64.
-// Every chunk taken costs a meeting on the shared counter (a cache line that moves between
-// processors, a good part of a microsecond), and the end of a search waits for the chunks in
-// progress below its end (half a chunk on average), so short chunks spread a search of
-// moderate length over the threads, and long ones spare long searches most meetings.
-struct Tier {
-  std::uint64_t begin;       // the first attempt of the tier, after the first
-  std::uint64_t chunk_size;  // attempts in each of its chunks
-  std::uint64_t first_chunk;
-};
-inline constexpr Tier kTiers[] = {{0, 8, 0}, {128, 16, 16}, {512, 32, 40}, {2048, 64, 88}};
-constexpr std::uint64_t chunk_begin(std::uint64_t chunk) {
-  const Tier* tier = &kTiers[0];
-  for (const Tier& t : kTiers) {
-    if (chunk >= t.first_chunk) tier = &t;
-  }
-  return tier->begin + ((chunk - tier->first_chunk) * tier->chunk_size);
-}
-// The chunk that holds the attempt `offset` after the first.
-constexpr std::uint64_t chunk_of(std::uint64_t offset) {
-  const Tier* tier = &kTiers[0];
-  for (const Tier& t : kTiers) {
-    if (offset >= t.begin) tier = &t;
-  }
-  return tier->first_chunk + ((offset - tier->begin) / tier->chunk_size);
-}
-constexpr bool chunks_fit() {
-  for (std::size_t t = 1; t < std::size(kTiers); ++t) {
-    const Tier& before = kTiers[t - 1];
-    if (before.begin + ((kTiers[t].first_chunk - before.first_chunk) * before.chunk_size) !=
-        kTiers[t].begin) {
-      return false;
-    }
-  }
-  for (std::uint64_t offset = 0; offset < 5000; ++offset) {
-    const std::uint64_t chunk = chunk_of(offset);
-    if (offset < chunk_begin(chunk) || offset >= chunk_begin(chunk + 1)) return false;
-  }
-  return true;
-}
-static_assert(chunks_fit(), "each tier starts where the one before ends");
-
-}  // namespace chunk_layout
-
 template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
-  Search(std::uint64_t id, const Attempt& attempt, int threads, std::uint64_t first,
-         std::uint64_t wake_at, Crew* crew)
+  // Attempts `first` .. `shared_from` - 1 go to `lanes` lanes, the rest to shared chunks.
+  Search(std::uint64_t id, const Attempt& attempt, int threads, int lanes, std::uint64_t first,
+         std::uint64_t shared_from, Crew* crew)
       : SearchBase(id),
-        attempt_(attempt),
         first_(first),
-        wake_chunk_(chunk_of(wake_at < first ? 0 : wake_at - first)),
+        lanes_(lanes),
+        shared_from_(shared_from),
         crew_(crew),
-        slots_(static_cast<std::size_t>(threads)) {}
+        attempt_(attempt),
+        lane_next_(static_cast<std::size_t>(lanes)),
+        working_(static_cast<std::size_t>(threads)) {
+    for (Counter& shown : working_) shown.begin.store(kNone, std::memory_order_relaxed);
+  }
 
   void work(int thread) override {
-    Slot& slot = slots_[static_cast<std::size_t>(thread)];
     Result out{};
-    for (;;) {
-      // A chunk is shown in the slot before it is taken, and stays shown until its attempts
-      // are done and their faults tested, so that every taken attempt whose outcome is not yet
-      // known is accounted for (a shown chunk that another thread took instead costs at most
-      // one chunk evaluated twice).
-      // (The taking exchange orders the showing store before it for every thread that takes
-      // a later chunk, the caller included.)
-      std::uint64_t chunk = next_chunk_.load(std::memory_order_relaxed);
-      for (;;) {
-        slot.index.store(first_ + chunk_begin(chunk), std::memory_order_relaxed);
-        if (next_chunk_.compare_exchange_weak(chunk, chunk + 1, std::memory_order_acq_rel,
-                                              std::memory_order_relaxed)) {
-          break;
-        }
-      }
-      // The first worker to take a chunk past the threshold wakes the sleeping workers; the
-      // caller, whose chunks hold the search's end up, leaves the system call to the workers.
-      if (thread != 0 && chunk >= wake_chunk_ && !woken_.load(std::memory_order_relaxed) &&
-          !woken_.exchange(true)) {
-        crew_->wake_all();
-      }
-      const std::uint64_t begin = first_ + chunk_begin(chunk);
-      const std::uint64_t end = first_ + chunk_begin(chunk + 1);
-      const BlockEnd block = run_block(attempt_, begin, end, out, [&](std::uint64_t i) {
-        return i >= end_.load(std::memory_order_acquire);
-      });
-      if (block.index != kNone) {
-        record(block, out);
-        slot.index.store(kNone);
-        return;
-      }
-      if (end >= end_.load()) {
-        slot.index.store(kNone);
-        return;
-      }
-    }
+    // The thread's own lane first, then the blocks left in the other lanes, so that a lane
+    // whose thread is slow or absent holds nobody up (the caller takes every block below the
+    // ending index that nobody has taken), then the shared chunks.
+    // (A thread without a lane starts with a hot worker's, to spare the caller's.)
+    const int own = thread < lanes_ ? thread : lanes_ > 1 ? 1 + (thread % (lanes_ - 1)) : 0;
+    for (int step = 0; step < lanes_; ++step) run_lane((own + step) % lanes_, thread, out);
+    run_shared(thread, out);
+    working_[static_cast<std::size_t>(thread)].begin.store(kNone, std::memory_order_release);
   }
 
   bool finish() override {
     bool late = false;
-    for (std::size_t thread = 1; thread < slots_.size(); ++thread) {
+    for (std::size_t thread = 1; thread < working_.size(); ++thread) {
       const std::uint64_t deadline = ticks() + kBackupTicks;
       for (;;) {
-        const std::uint64_t index = slots_[thread].index.load(std::memory_order_acquire);
-        if (index == kNone || index >= end_.load()) break;
+        const std::uint64_t begin = working_[thread].begin.load(std::memory_order_acquire);
+        if (begin == kNone || begin >= end_.load(std::memory_order_acquire)) break;
         if (ticks() >= deadline) {
-          // The late worker's chunk, up to the ending index.
-          const std::uint64_t chunk_end = first_ + chunk_begin(chunk_of(index - first_) + 1);
+          // The late thread's block or chunk, up to the ending index.
           Result out{};
-          const BlockEnd block = run_block(attempt_, index, chunk_end, out,
-                                           [&](std::uint64_t i) { return i >= end_.load(); });
+          const BlockEnd block = run_block(attempt_, begin, block_end(begin), out, stop());
           if (block.index != kNone) record(block, out);
           late = true;
           break;
@@ -336,10 +273,83 @@ class Search final : public SearchBase {
   }
 
  private:
-  // What a thread shows of its progress: the first attempt of the chunk it is in, or kNone.
-  struct alignas(64) Slot {
-    std::atomic<std::uint64_t> index{kNone};
+  // A counter in a cache line of its own: the next block of a lane, the next shared chunk, or
+  // the first attempt of the block or chunk that a thread is in (kNone: none).
+  struct alignas(64) Counter {
+    explicit Counter(std::uint64_t value = 0) : begin(value) {}
+    std::atomic<std::uint64_t> begin;
   };
+
+  auto stop() const {
+    return [this](std::uint64_t i) { return i >= end_.load(std::memory_order_acquire); };
+  }
+
+  // The first attempt of block `number` of `lane`, and the end of the block or chunk that
+  // starts at `begin`.
+  std::uint64_t lane_block(int lane, std::uint64_t number) const {
+    return first_ + (((number * static_cast<std::uint64_t>(lanes_)) +
+                      static_cast<std::uint64_t>(lane)) *
+                     kLaneBlock);
+  }
+  std::uint64_t block_end(std::uint64_t begin) const {
+    if (begin >= shared_from_) return begin + kSharedChunk;
+    return begin + kLaneBlock < shared_from_ ? begin + kLaneBlock : shared_from_;
+  }
+
+  // Takes the next block or chunk from `counter` for `thread`, which shows it before it takes
+  // it and until its attempts are done and their faults tested, so that every taken attempt
+  // whose outcome is not yet known is accounted for (a shown block that another thread took
+  // instead costs at most one block waited for or evaluated twice). The taking exchange
+  // orders the showing store before it for every thread that takes a later one and for the
+  // caller. kNone when what is left lies at or beyond `limit` or the ending index.
+  template <class Begin>
+  std::uint64_t take(Counter& counter, int thread, Begin begin_of, std::uint64_t limit) {
+    Counter& shown = working_[static_cast<std::size_t>(thread)];
+    std::uint64_t number = counter.begin.load(std::memory_order_acquire);
+    for (;;) {
+      const std::uint64_t begin = begin_of(number);
+      if (begin >= limit || begin >= end_.load(std::memory_order_acquire)) {
+        shown.begin.store(kNone, std::memory_order_release);
+        return kNone;
+      }
+      shown.begin.store(begin, std::memory_order_release);
+      if (counter.begin.compare_exchange_weak(number, number + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+        return begin;
+      }
+    }
+  }
+
+  // The blocks of `lane` that are left below the ending index, on `thread`.
+  void run_lane(int lane, int thread, Result& out) {
+    Counter& counter = lane_next_[static_cast<std::size_t>(lane)];
+    const auto begin_of = [&](std::uint64_t number) { return lane_block(lane, number); };
+    for (;;) {
+      const std::uint64_t begin = take(counter, thread, begin_of, shared_from_);
+      if (begin == kNone) return;
+      const BlockEnd block = run_block(attempt_, begin, block_end(begin), out, stop());
+      if (block.index != kNone) record(block, out);
+    }
+  }
+
+  void run_shared(int thread, Result& out) {
+    const auto begin_of = [&](std::uint64_t number) {
+      return shared_from_ + (number * kSharedChunk);
+    };
+    for (;;) {
+      const std::uint64_t begin = take(next_chunk_, thread, begin_of, kNone);
+      if (begin == kNone) return;
+      // The first worker to take a shared chunk wakes the sleeping workers; the caller, whose
+      // blocks hold the search's end up, leaves the system call to the workers unless they
+      // are slow to come.
+      if ((thread != 0 || begin >= shared_from_ + (4 * kSharedChunk)) &&
+          !woken_.load(std::memory_order_relaxed) && !woken_.exchange(true)) {
+        crew_->wake_all();
+      }
+      const BlockEnd block = run_block(attempt_, begin, block_end(begin), out, stop());
+      if (block.index != kNone) record(block, out);
+    }
+  }
 
   // Records the block's ending attempt, unless a smaller index already ends the loop.
   void record(const BlockEnd& block, const Result& out) {
@@ -356,20 +366,15 @@ class Search final : public SearchBase {
     }
   }
 
-  static constexpr std::uint64_t chunk_begin(std::uint64_t chunk) {
-    return chunk_layout::chunk_begin(chunk);
-  }
-  static constexpr std::uint64_t chunk_of(std::uint64_t offset) {
-    return chunk_layout::chunk_of(offset);
-  }
-
-  const Attempt attempt_;
   const std::uint64_t first_;
-  const std::uint64_t wake_chunk_;
+  const int lanes_;
+  const std::uint64_t shared_from_;
   Crew* const crew_;
-  std::vector<Slot> slots_;
-  alignas(64) std::atomic<std::uint64_t> next_chunk_{0};
+  const Attempt attempt_;
+  std::vector<Counter> lane_next_;  // per lane, the number of its next block
+  std::vector<Counter> working_;    // per thread
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
+  Counter next_chunk_;
   std::atomic<bool> woken_{false};
   alignas(64) std::mutex mutex_;
   Result result_{};
@@ -423,11 +428,15 @@ class AttemptRunner {
       solo_attempts_ += solo - begin;
       begin = solo;
     }
-    const auto search = std::make_shared<Search<Result, Attempt>>(
-        ++searches_, attempt, threads(), begin, wake_at_, &crew_);
+    const int hot = hot_.load(std::memory_order_relaxed) + 1;
+    const int participants = participants_.load(std::memory_order_relaxed);
+    auto search = std::make_unique<Search<Result, Attempt>>(
+        ++searches_, attempt, threads(), hot < participants ? hot : participants, begin,
+        begin < share_at_ ? share_at_ : begin, &crew_);
+    Search<Result, Attempt>* const searching = search.get();
     const std::uint64_t started = ticks();
-    dispatch(search);
-    const std::uint64_t index = search->outcome(result);
+    dispatch(std::move(search));  // kept, retired, until no worker is left in it
+    const std::uint64_t index = searching->outcome(result);
     search_ticks_ += ticks() - started;
     searched_attempts_ += index + 1 - begin;
     if (searches_ % kBudgetWindow == 0) adapt_hot_workers();
@@ -437,10 +446,11 @@ class AttemptRunner {
  private:
   void worker_main(int thread);
   // Opens the search to the workers, takes part in it and finishes it on the caller.
-  void dispatch(const std::shared_ptr<attempt_runner_detail::SearchBase>& search);
+  void dispatch(std::unique_ptr<attempt_runner_detail::SearchBase> search);
+  // Frees the retired searches that no worker is in any more.
+  void free_retired();
   void adapt_participants(bool late);
   void adapt_hot_workers();
-  std::shared_ptr<attempt_runner_detail::SearchBase> open_search();
 
   struct Account {
     std::uint64_t solo_ticks = 0;
@@ -450,12 +460,14 @@ class AttemptRunner {
   };
 
   std::vector<std::thread> workers_;
-  std::uint64_t solo_;     // attempts the caller runs alone before it opens a search
-  std::uint64_t wake_at_;  // the attempt past which a search wakes the sleeping workers
-  // Each worker's ticks spent waiting for a search and in searches, written by the worker.
+  std::uint64_t solo_;      // attempts the caller runs alone before it opens a search
+  std::uint64_t share_at_;  // the attempt from which a search is shared by every worker
+  // Each worker's ticks spent waiting for a search and in searches, written by the worker, and
+  // the search it is in (nullptr: none), which keeps that search from being freed.
   struct alignas(64) Ledger {
     std::atomic<std::uint64_t> spun{0};
     std::atomic<std::uint64_t> worked{0};
+    std::atomic<const attempt_runner_detail::SearchBase*> inside{nullptr};
   };
   static constexpr std::uint64_t kBudgetWindow = 512;  // searches
   std::vector<Ledger> ledgers_;  // index 0 unused: the caller
@@ -469,14 +481,17 @@ class AttemptRunner {
   Account account_before_;
   double attempt_ns_ = 0;  // the latest estimate of one attempt's cost
   std::uint64_t window_start_ = 0;
-  attempt_runner_detail::Times times_before_;
+  std::int64_t wall_before_ = 0;
+  std::int64_t process_before_ = -1;
+  std::int64_t caller_before_ = -1;
   std::uint64_t spun_before_ = 0;
   std::uint64_t worked_before_ = 0;
   std::uint64_t searches_ = 0;
-  std::mutex open_mutex_;  // guards open_
-  std::shared_ptr<attempt_runner_detail::SearchBase> open_;
-  alignas(64) std::atomic<std::uint64_t> open_id_{0};  // the open search's id, 0: none
-  std::atomic<std::uint32_t> open_word_{0};           // bumped when a search opens
+  // Searches that are over but that a worker may still be in.
+  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase>> retired_;
+  alignas(64) std::atomic<attempt_runner_detail::SearchBase*> open_{nullptr};
+  std::atomic<std::uint64_t> open_id_{0};    // the open search's id, 0: none
+  std::atomic<std::uint32_t> open_word_{0};  // bumped when a search opens
   std::atomic<int> open_sleepers_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<int> participants_;  // threads that take part, the caller included
