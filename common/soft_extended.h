@@ -337,9 +337,15 @@ LAB_SOFT_INLINE constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked 
     a = b;
     b = t;
   }
+  const int distance = a.exponent - b.exponent;
   std::uint64_t extra = 0;
   std::uint64_t addend = b.significand;
-  if (a.exponent != b.exponent) shift_right_jam(addend, extra, a.exponent - b.exponent);
+  if (distance < 64) [[likely]] {
+    extra = (addend << 1) << (63 - distance);  // the bits shifted out: none at a distance of 0
+    addend >>= distance;
+  } else {
+    shift_right_jam(addend, extra, distance);
+  }
   std::uint64_t sum = a.significand + addend;
   int exponent = a.exponent;
   if (sum < addend) {  // a carry out of the integer bit
