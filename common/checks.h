@@ -124,32 +124,48 @@ inline std::int32_t chop_int32(Extended x) {
 
 // Chops toward zero: trunc_int32(-2.5L) -> -2, trunc_int32(2147483647.99L) -> 2147483647.
 // A chopped value outside the signed 32-bit range (2147483648.0 already) ends the run with 207.
-// With the software Extended, inlined into every caller: the generators chop most of the
-// values they compute.
+#if LAB_EXTENDED_X87
 inline std::int32_t trunc_int32(Extended x,
-                         std::source_location where = std::source_location::current()) {
-  if constexpr (kExtendedIsSoft) {
-    // Magnitudes below 2^31 with the integer bit set chop straight from the bits, as FISTTP
-    // does, inexact when a fraction is dropped; the rest take the checks below.
-    const ExtendedBits bits = extended_bits(x);
-    const unsigned e = (bits.sign_exponent & 0x7FFFu) - unsigned{kExtendedBias};
-    if (e < 31u && (bits.significand >> 63) != 0) [[likely]] {  // 1 <= |x| < 2^31
-      const unsigned kept = e + 1;  // 1 .. 31 bits of the whole part
-      const auto magnitude = static_cast<std::int32_t>(bits.significand >> (64 - kept));
-      soft::thread_flags |= (bits.significand << kept) != 0 ? soft::kFlagInexact : 0u;
-      return (bits.sign_exponent & 0x8000) != 0 ? -magnitude : magnitude;
-    }
-    if (static_cast<int>(e) < 0 && (bits.significand >> 63) != 0) {  // 0 < |x| < 1
-      soft::thread_flags |= soft::kFlagInexact;
-      return 0;
-    }
-  }
+                                std::source_location where = std::source_location::current()) {
   if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] {
     check_fp(where);
     run_error(kErrorInvalidOperation, where);
   }
   return checks_detail::chop_int32(x);
 }
+#else
+namespace checks_detail {
+// trunc_int32 of the values that its inlined part leaves: zeros, subnormals, magnitudes of 2^31
+// and above, infinities, NaNs and refused encodings.
+[[gnu::noinline]] inline std::int32_t trunc_int32_rest(Extended x, std::source_location where) {
+  if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] {
+    check_fp(where);
+    run_error(kErrorInvalidOperation, where);
+  }
+  return chop_int32(x);
+}
+}  // namespace checks_detail
+
+// Inlined into every caller, which the generators chop most of their values with: magnitudes
+// below 2^31 with the integer bit set chop straight from the bits, as FISTTP does, inexact when
+// a fraction is dropped.
+LAB_SOFT_INLINE std::int32_t trunc_int32(
+    Extended x, std::source_location where = std::source_location::current()) {
+  const ExtendedBits bits = extended_bits(x);
+  const unsigned e = (bits.sign_exponent & 0x7FFFu) - unsigned{kExtendedBias};
+  if (e < 31u && (bits.significand >> 63) != 0) [[likely]] {  // 1 <= |x| < 2^31
+    const unsigned kept = e + 1;  // 1 .. 31 bits of the whole part
+    const auto magnitude = static_cast<std::int32_t>(bits.significand >> (64 - kept));
+    soft::thread_flags |= (bits.significand << kept) != 0 ? soft::kFlagInexact : 0u;
+    return (bits.sign_exponent & 0x8000) != 0 ? -magnitude : magnitude;
+  }
+  if (static_cast<int>(e) < 0 && (bits.significand >> 63) != 0) {  // 0 < |x| < 1
+    soft::thread_flags |= soft::kFlagInexact;
+    return 0;
+  }
+  return checks_detail::trunc_int32_rest(x, where);
+}
+#endif
 
 // The square root rounded once to 64 bits; the root of -0 is -0. A negative argument ends the
 // run with 207.

@@ -80,6 +80,13 @@ constexpr int exponent_of(ExtendedBits x) { return x.sign_exponent & kMaxExponen
 constexpr bool is_normal(ExtendedBits x) {
   return static_cast<unsigned>(exponent_of(x) - 1) < 0x7FFEu && (x.significand >> 63) != 0;
 }
+// Both operands normal, tested with one branch: the exponent field doubled, plus 2, lies at 4
+// or above (modulo 2^16) exactly when it is neither 0 nor 0x7FFF.
+constexpr bool both_normal(ExtendedBits a, ExtendedBits b) {
+  const auto field_a = static_cast<std::uint16_t>((a.sign_exponent << 1) + 2);
+  const auto field_b = static_cast<std::uint16_t>((b.sign_exponent << 1) + 2);
+  return ((a.significand & b.significand) >> 63) != 0 && field_a >= 4 && field_b >= 4;
+}
 constexpr bool is_nan(ExtendedBits x) {
   return exponent_of(x) == kMaxExponent && (x.significand >> 63) != 0 &&
          (x.significand << 1) != 0;
@@ -466,7 +473,7 @@ LAB_SOFT_OUTLINE constexpr Result add_special(ExtendedBits a, ExtendedBits b, bo
 }
 
 LAB_SOFT_INLINE constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b, bool subtract) {
-  if (!is_normal(a) || !is_normal(b)) [[unlikely]] return add_special(a, b, subtract);
+  if (!both_normal(a, b)) [[unlikely]] return add_special(a, b, subtract);
   const bool sign_a = sign_of(a);
   const bool sign_b = sign_of(b) != subtract;
   const detail::Unpacked ua{sign_a, exponent_of(a), a.significand};
@@ -495,7 +502,7 @@ LAB_SOFT_OUTLINE constexpr Result multiply_special(ExtendedBits a, ExtendedBits 
 }
 
 LAB_SOFT_INLINE constexpr Result multiply(ExtendedBits a, ExtendedBits b) {
-  if (!is_normal(a) || !is_normal(b)) [[unlikely]] return multiply_special(a, b);
+  if (!both_normal(a, b)) [[unlikely]] return multiply_special(a, b);
   return detail::multiply_unpacked(sign_of(a) != sign_of(b),
                                    detail::Unpacked{false, exponent_of(a), a.significand},
                                    detail::Unpacked{false, exponent_of(b), b.significand}, 0);
@@ -521,7 +528,7 @@ LAB_SOFT_OUTLINE constexpr Result divide_special(ExtendedBits a, ExtendedBits b)
 }
 
 LAB_SOFT_INLINE constexpr Result divide(ExtendedBits a, ExtendedBits b) {
-  if (!is_normal(a) || !is_normal(b)) [[unlikely]] return divide_special(a, b);
+  if (!both_normal(a, b)) [[unlikely]] return divide_special(a, b);
   return detail::divide_unpacked(sign_of(a) != sign_of(b),
                                  detail::Unpacked{false, exponent_of(a), a.significand},
                                  detail::Unpacked{false, exponent_of(b), b.significand}, 0);
