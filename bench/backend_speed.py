@@ -8,7 +8,9 @@ software Extended (preset soft). Each round runs every program once from each bu
 builds one after the other, as a process in a scratch folder with its variant on standard input
 and the year set by faketime, so that a change in the machine's load falls on both alike. It
 prints wall and CPU seconds (user + system) of every run, then per program the median of each
-build and the ratio soft / x87 of the medians. It reports figures; it asserts nothing.
+build and the ratio soft / x87 of the medians, of wall time and of CPU time (on a shared
+machine the CPU times vary less; lab1gen runs on every processor, so its CPU time adds up all
+its threads). It reports figures; it asserts nothing.
 """
 import argparse
 import os
@@ -49,6 +51,7 @@ def main():
     builds = [("x87", args.x87_build), ("soft", args.soft_build)]
     env = dict(os.environ, TZ="UTC")
     walls = {}
+    cpus = {}
     print(f"{'program':9} {'variant':>7} {'backend':7} {'wall s':>8} {'CPU s':>8}")
     for _ in range(args.runs):
         for name, path, variant in CASES:
@@ -58,14 +61,20 @@ def main():
                             os.path.abspath(os.path.join(build, path))]
                     wall, cpu = run_timed(argv, f"{variant}\n", scratch, env)
                 walls.setdefault((name, backend), []).append(wall)
+                cpus.setdefault((name, backend), []).append(cpu)
                 print(f"{name:9} {variant:7} {backend:7} {wall:8.3f} {cpu:8.3f}")
                 sys.stdout.flush()
     print()
-    print(f"{'program':9} {'x87 median s':>13} {'soft median s':>14} {'soft / x87':>11}")
+    print(f"{'program':9} {'x87 median s':>13} {'soft median s':>14} {'soft / x87':>11}"
+          f" {'x87 CPU s':>10} {'soft CPU s':>11} {'CPU soft / x87':>15}")
     for name, _, _ in CASES:
         x87 = statistics.median(walls[(name, "x87")])
         soft = statistics.median(walls[(name, "soft")])
-        print(f"{name:9} {x87:13.3f} {soft:14.3f} {soft / x87:11.2f}")
+        x87_cpu = statistics.median(cpus[(name, "x87")])
+        soft_cpu = statistics.median(cpus[(name, "soft")])
+        cpu_ratio = f"{soft_cpu / x87_cpu:15.2f}" if x87_cpu > 0 else f"{'-':>15}"
+        print(f"{name:9} {x87:13.3f} {soft:14.3f} {soft / x87:11.2f}"
+              f" {x87_cpu:10.3f} {soft_cpu:11.3f} {cpu_ratio}")
 
 
 if __name__ == "__main__":
