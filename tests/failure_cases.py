@@ -15,122 +15,21 @@ import fcntl
 import os
 import re
 import resource
-import selectors
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (DEADLINE, CaseFailed, GroupSkipped, Process,  # noqa: E402
+                     PseudoTerminal, base_env, check, file_size_limit_of, run_cases)
 
 PROMPT = "Введите номер варианта -> ".encode()
 NO_COPROCESSOR = b"Numeric co-processor required\r\n"
 REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
-DEADLINE = 60.0  # seconds for one run; a run that takes longer has hung
-SKIP = 77
-
-
-class CaseFailed(Exception):
-    pass
-
-
-class GroupSkipped(Exception):
-    """The group cannot run on this host; the message says why."""
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
-
-
-def base_env(extra=None):
-    env = {k: v for k, v in os.environ.items() if k != "87"}
-    env.update(TZ="UTC", LC_ALL="C.UTF-8")
-    env.update(extra or {})
-    return env
-
-
-class Process:
-    """The program started with pipes (or a terminal) and watched until it ends."""
-
-    def __init__(self, argv, cwd, env=None, preexec_fn=None, restore_signals=True, **popen):
-        self.proc = subprocess.Popen(
-            argv, cwd=cwd, env=base_env(env), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, preexec_fn=preexec_fn, restore_signals=restore_signals,
-            **popen)
-        self.pid = self.proc.pid
-        self.out = b""
-        self.err = b""
-        self.writer = None
-
-    def _read_some(self, timeout):
-        sel = selectors.DefaultSelector()
-        for stream in (self.proc.stdout, self.proc.stderr):
-            if not stream.closed:
-                sel.register(stream, selectors.EVENT_READ)
-        if not sel.get_map():
-            time.sleep(timeout)
-            return False
-        progress = False
-        for key, _ in sel.select(timeout):
-            data = os.read(key.fileobj.fileno(), 1 << 16)
-            progress = True
-            if not data:
-                key.fileobj.close()
-            elif key.fileobj is self.proc.stdout:
-                self.out += data
-            else:
-                self.err += data
-        sel.close()
-        return progress
-
-    def wait_for_output(self, wanted):
-        """Reads standard output until it ends with `wanted` (the program is then waiting)."""
-        deadline = time.monotonic() + DEADLINE
-        while not self.out.endswith(wanted):
-            check(time.monotonic() < deadline, f"no {wanted!r} on standard output: {self.out!r}")
-            self._read_some(0.2)
-            check(not (self.proc.stdout.closed and not self.out.endswith(wanted)),
-                  f"standard output ended before {wanted!r}: {self.out!r}")
-
-    def send(self, data, close=True):
-        """Writes `data` from a thread (it may be large), ignoring a reader that went away."""
-        def write():
-            try:
-                self.proc.stdin.write(data)
-                self.proc.stdin.flush()
-                if close:
-                    self.proc.stdin.close()
-            except (BrokenPipeError, ValueError):
-                pass
-        self.writer = threading.Thread(target=write)
-        self.writer.start()
-
-    def kill(self, why):
-        self.proc.kill()
-        self.proc.wait()
-        raise CaseFailed(f"{why}; output so far {self.out!r}")
-
-    def finish(self, timeout=DEADLINE):
-        """Reads everything and waits for the end; returns the exit status (-N for signal N)."""
-        deadline = time.monotonic() + timeout
-        while not (self.proc.stdout.closed and self.proc.stderr.closed):
-            if time.monotonic() > deadline:
-                self.kill("the program hung")
-            self._read_some(0.2)
-        try:
-            status = self.proc.wait(max(deadline - time.monotonic(), 0.1))
-        except subprocess.TimeoutExpired:
-            self.kill("the program closed its output but did not end")
-        if self.writer is not None:
-            try:
-                self.proc.stdin.close()
-            except BrokenPipeError:
-                pass
-            self.writer.join()
-        return status
 
 
 class Case:
@@ -363,74 +262,49 @@ def interrupt_signal(args):
         yield f"typed {typed!r}, then SIGINT: 255, ^C, no file", run
 
 
-class Terminal:
+def canonical_modes(fd):
+    """A terminal's usual modes: canonical input with echo, ^C raising SIGINT, CR read as
+    LF, LF written as CR LF."""
+    attrs = termios.tcgetattr(fd)
+    attrs[0] |= termios.ICRNL
+    attrs[1] |= termios.OPOST | termios.ONLCR
+    attrs[3] |= (termios.ICANON | termios.ECHO | termios.ECHOE | termios.ECHOK |
+                 termios.ECHOCTL | termios.ISIG)
+    attrs[6][termios.VINTR] = b"\x03"
+    attrs[6][termios.VERASE] = b"\x7f"
+    attrs[6][termios.VKILL] = b"\x15"
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+
+class Terminal(PseudoTerminal):
     """The program on a fresh pseudo-terminal: its controlling terminal, in canonical mode."""
 
     def __init__(self, case):
-        import pty
-        self.pid, self.master = pty.fork()
-        if self.pid == 0:
-            try:
-                attrs = termios.tcgetattr(0)
-                attrs[0] |= termios.ICRNL
-                attrs[1] |= termios.OPOST | termios.ONLCR
-                attrs[3] |= (termios.ICANON | termios.ECHO | termios.ECHOE | termios.ECHOK |
-                             termios.ECHOCTL | termios.ISIG)
-                attrs[6][termios.VINTR] = b"\x03"
-                attrs[6][termios.VERASE] = b"\x7f"
-                attrs[6][termios.VKILL] = b"\x15"
-                termios.tcsetattr(0, termios.TCSANOW, attrs)
-                os.chdir(case.dir)
-                os.execve(case.args.program, [case.args.program], base_env())
-            finally:
-                os._exit(127)
-        self.out = b""
+        super().__init__([case.args.program], case.dir, base_env(), canonical_modes)
 
     def read_until(self, wanted):
         deadline = time.monotonic() + DEADLINE
         while wanted not in self.out:
             check(time.monotonic() < deadline, f"no {wanted!r} on the terminal: {self.out!r}")
-            if not self._read(0.2):
+            if not self.read(0.2):
                 check(wanted in self.out, f"the terminal closed before {wanted!r}: {self.out!r}")
 
-    def _read(self, timeout):
-        sel = selectors.DefaultSelector()
-        sel.register(self.master, selectors.EVENT_READ)
-        ready = sel.select(timeout)
-        sel.close()
-        if not ready:
-            return True
-        try:
-            data = os.read(self.master, 4096)
-        except OSError:  # EIO: the program has ended and the terminal has no other user
-            return False
-        self.out += data
-        return bool(data)
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
     def kill(self, why):
-        os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
-        os.close(self.master)
+        self.close()
         raise CaseFailed(f"{why}; terminal {self.out!r}")
 
     def finish(self):
         """Reads the terminal until the program has ended; returns its exit status."""
         deadline = time.monotonic() + DEADLINE
-        while self._read(0.2):
+        while self.read(0.2):
             if time.monotonic() > deadline:
                 self.kill("the program hung")
-        while True:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                break
+        while self.poll() is None:
             if time.monotonic() > deadline:
                 self.kill("the program did not end")
             time.sleep(0.01)
-        os.close(self.master)
-        return os.waitstatus_to_exitcode(status)
+        os.close(self.fd)
+        return self.status
 
 
 def terminal_interrupt(args):
@@ -609,20 +483,12 @@ def file_size_limit(args):
     last_block = (size - 1) // 128 * 128
     limits = sorted({0, 1, 127, 128, 129, 300, last_block, last_block + 1, size - 1, size})
 
-    def limited(limit):
-        def preexec():
-            # SIGXFSZ at its default action, as a shell leaves it (Python ignores it for
-            # itself): a program that does not ignore it would die by it at the limit.
-            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-        return preexec
-
     for limit in limits:
         def run(case, limit=limit):
             name = case.file_name(0)
             with open(os.path.join(case.dir, name), "wb") as f:
                 f.write(b"Z" * (2 * size))
-            status, out, _ = case.run(b"0\n", preexec_fn=limited(limit))
+            status, out, _ = case.run(b"0\n", preexec_fn=file_size_limit_of(limit))
             check(status >= 0, f"ended by signal {-status}")
             if limit < size:
                 case.expect_report(status, out, 101)
@@ -756,24 +622,7 @@ def main():
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
 
-    failed = passed = 0
-    try:
-        for name, body in GROUPS[args.group](args):
-            case = Case(args, name)
-            try:
-                body(case)
-                passed += 1
-                print(f"ok    {name}")
-            except CaseFailed as error:
-                failed += 1
-                print(f"FAIL  {name}: {error}")
-            finally:
-                case.close()
-    except GroupSkipped as reason:
-        print(f"SKIP  {args.group}: {reason}")
-        return SKIP
-    print(f"{args.group}: {passed} passed, {failed} failed")
-    return 1 if failed or not passed else 0
+    return run_cases(args.group, GROUPS[args.group](args), lambda name: Case(args, name))
 
 
 if __name__ == "__main__":

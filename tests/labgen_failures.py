@@ -23,7 +23,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from failure_cases import DEADLINE, SKIP, CaseFailed, GroupSkipped, Process, check  # noqa: E402
+from harness import DEADLINE, Process, check, file_size_limit_of, run_cases  # noqa: E402
 
 MIB = 1 << 20
 YEAR = "2026"
@@ -108,15 +108,6 @@ def wait_for_temporaries(proc, folder):
         time.sleep(0.005)
 
 
-def default_xfsz_and_limit(limit):
-    def preexec():
-        # SIGXFSZ at its default action, as a shell leaves it (Python ignores it for itself):
-        # labgen must not die by it at the limit.
-        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return preexec
-
-
 # -- groups ------------------------------------------------------------------------------------
 
 def file_size_limit(args):
@@ -129,7 +120,7 @@ def file_size_limit(args):
             before = contents(out)
             status, _, err = case.run(["lab5", "--year", YEAR, "-o", out, "--key",
                                        os.path.join(out, "k.json"), "1-3"],
-                                      preexec_fn=default_xfsz_and_limit(limit))
+                                      preexec_fn=file_size_limit_of(limit))
             expect_status(status, 1, err)
             check("File too large" in err, f"standard error {err!r}")
             check(contents(out) == before, f"the folder holds {sorted(os.listdir(out))}")
@@ -538,24 +529,7 @@ def main():
     args = parser.parse_args()
     args.labgen = os.path.abspath(args.labgen)
 
-    failed = passed = 0
-    try:
-        for name, body in GROUPS[args.group](args):
-            case = Case(args)
-            try:
-                body(case)
-                passed += 1
-                print(f"ok    {name}", flush=True)
-            except CaseFailed as error:
-                failed += 1
-                print(f"FAIL  {name}: {error}", flush=True)
-            finally:
-                case.close()
-    except GroupSkipped as reason:
-        print(f"SKIP  {args.group}: {reason}")
-        return SKIP
-    print(f"{args.group}: {passed} passed, {failed} failed")
-    return 1 if failed or not passed else 0
+    return run_cases(args.group, GROUPS[args.group](args), lambda name: Case(args))
 
 
 if __name__ == "__main__":

@@ -17,101 +17,50 @@ import argparse
 import csv
 import hashlib
 import os
-import pty
 import re
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import tty
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import DEADLINE, SKIP, CaseFailed, GroupSkipped, PseudoTerminal, check  # noqa: E402
+
 PROMPT_CP866 = bytes.fromhex(
     "82 A2 A5 A4 A8 E2 A5 20 AD AE AC A5 E0 20 A2 A0 E0 A8 A0 AD E2 A0 20 2D 3E 20")
 PROMPT_UTF8 = "Введите номер варианта -> ".encode()
-DEADLINE = 60.0
-SKIP = 77
-
-
-class CaseFailed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    """The group cannot run on this host; the message says why."""
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
 
 
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-class Console:
+class Console(PseudoTerminal):
     """The emulator's command on a fresh pseudo-terminal in raw mode, so that what is written
     to it arrives as typed keys (Enter as CR)."""
 
     def __init__(self, argv, cwd, env=None):
-        self.out = b""
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(cwd)
-            os.environ.update(env or {})
-            try:
-                os.execvp(argv[0], argv)
-            finally:
-                os._exit(127)
-        tty.setraw(self.fd)
-        self.status = None
+        super().__init__(argv, cwd, {**os.environ, **(env or {})}, tty.setraw)
 
     def read_for(self, seconds, until=None):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             if until is not None and until():
                 return True
-            ready, _, _ = select.select([self.fd], [], [], 0.1)
-            if ready:
-                try:
-                    data = os.read(self.fd, 4096)
-                except OSError:
-                    data = b""
-                if not data:
-                    time.sleep(0.1)
-                self.out += data
+            if not self.read(0.1):
+                time.sleep(0.1)
             if self.poll() is not None and until is None:
                 return True
         return until is not None and until()
 
-    def type(self, keys):
-        os.write(self.fd, keys)
-
-    def poll(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                self.status = os.waitstatus_to_exitcode(status)
-        return self.status
-
     def wait(self, seconds=DEADLINE):
         self.read_for(seconds, until=lambda: self.poll() is not None)
         if self.poll() is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-            self.status = -signal.SIGKILL
+            self.end()
             raise CaseFailed(f"still running after {seconds} s; console: {self.out[-300:]!r}")
         return self.status
-
-    def close(self):
-        if self.poll() is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-            self.status = -signal.SIGKILL
-        os.close(self.fd)
 
 
 class Case:
@@ -301,7 +250,7 @@ def read_only_file(args):
         attrib = subprocess.run(emulator + ["cmd", "/c", "attrib", "+r", name], cwd=case.dir,
                                 capture_output=True, timeout=DEADLINE * 2)
         if attrib.returncode != 0:
-            raise Skipped(f"wine cannot run as this user here: {attrib.stderr[-200:]!r}")
+            raise GroupSkipped(f"wine cannot run as this user here: {attrib.stderr[-200:]!r}")
         check(os.stat(case.path(name)).st_mode & 0o222 == 0, "attrib +r left the file writable")
         run = subprocess.run(emulator + [exe], cwd=case.dir, input=b"0\r\n",
                              capture_output=True, timeout=DEADLINE)
@@ -416,7 +365,7 @@ def main():
     except CaseFailed as failure:
         print(f"{args.group}: {failure}")
         return 1
-    except Skipped as reason:
+    except GroupSkipped as reason:
         print(f"{args.group}: skipped: {reason}")
         return SKIP
     print(f"{args.group}: passed")
