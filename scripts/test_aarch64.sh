@@ -22,9 +22,9 @@ compare_variant() {
   mkdir "$work/aarch64" "$work/x86-64"
   local lab=${program%gen}
   (cd "$work/aarch64" && echo "$variant" |
-     faketime "2026-06-15 12:00:00" "$OLDPWD/build-aarch64/emulated/$program" >/dev/null)
+     "$OLDPWD/tests/fake_year.sh" 2026 "$OLDPWD/build-aarch64/emulated/$program" >/dev/null)
   (cd "$work/x86-64" && echo "$variant" |
-     faketime "2026-06-15 12:00:00" "$OLDPWD/build-ci/$lab/$program" >/dev/null)
+     "$OLDPWD/tests/fake_year.sh" 2026 "$OLDPWD/build-ci/$lab/$program" >/dev/null)
   if diff -r "$work/aarch64" "$work/x86-64" >/dev/null && [[ -n "$(ls "$work/aarch64")" ]]; then
     echo "test_aarch64: $program $variant (2026): the same file"
     rm -rf "$work"

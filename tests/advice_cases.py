@@ -104,6 +104,10 @@ def advice(args):
     yield "standard error on a full device: the report and 106 as before", advice_refused
 
 
+# The program under faketime, started again where faketime itself failed at its start.
+FAKE_YEAR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_year.sh")
+
+
 def run_redirected(case, argv, data, **streams):
     """Runs argv with standard output or error sent elsewhere; the rest is captured."""
     streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **streams}
@@ -119,7 +123,7 @@ def year_limit(args):
     faked = dict(ASAN_OPTIONS="verify_asan_link_order=0")
     for year, highest in [(2026, 63509), (1990, 63545)]:
         def run(case, year=year, highest=highest):
-            program = ["faketime", f"{year}-06-15 12:00:00", args.program]
+            program = [FAKE_YEAR, str(year), args.program]
             status, out, err = run_argv(case, program, f"{highest + 1}\n".encode(), faked)
             case.expect_report(status, out, 215)
             text = advice_of(err, "utf-8")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a program as a process in a fresh folder, the variant on standard input and the year set
-# by faketime, and checks its exit status, its standard output and the file it leaves.
+# by faketime (tests/fake_year.sh), and checks its exit status, its standard output and the file
+# it leaves.
 #
 #   e2e_case.sh --program PATH --input TEXT [--year YYYY] [--status N]
 #               [--file NAME (--golden PATH | --empty | --absent)] [--stdout-regex PCRE]
@@ -8,6 +9,7 @@
 #
 # TZ and the locale are pinned, since the local year follows TZ.
 set -u
+fake_year=$(dirname "$(realpath "$0")")/fake_year.sh
 program="" input="" year="" status=0 file="" golden="" expect="" stdout_regex="" folder=""
 envs=()
 while [ $# -gt 0 ]; do
@@ -38,7 +40,7 @@ export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 run=(env "${envs[@]}" "$program")
 if [ -n "$year" ]; then
   command -v faketime >/dev/null || { echo "faketime is not installed" >&2; exit 2; }
-  run=(env "${envs[@]}" faketime "$year-06-15 12:00:00" "$program")
+  run=(env "${envs[@]}" "$fake_year" "$year" "$program")
 fi
 printf '%b' "$input" | "${run[@]}" >stdout.log 2>stderr.log
 rc=$?
@@ -64,4 +66,7 @@ fi
 if [ -n "$folder" ] && [ -n "$(ls -A "$folder")" ]; then echo "$folder was changed"; fail=1; fi
 others=$(ls -A | grep -v -x -e stdout.log -e stderr.log -e "${file:-stdout.log}" -e "${folder:-stdout.log}")
 if [ -n "$others" ]; then echo "unexpected files: $others"; fail=1; fi
+if [ "$fail" -ne 0 ] && [ -s stderr.log ]; then
+  echo "standard error:"; head -c 2000 stderr.log; echo
+fi
 exit $fail

@@ -12,6 +12,7 @@
 set -u
 export TZ=UTC LC_ALL=C.UTF-8
 export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+fake_year=$(dirname "$(realpath "$0")")/fake_year.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -21,7 +22,7 @@ program_file() {  # program year variant folder -> prints the name of the file i
   local program=$1 year=$2 variant=$3 folder=$4
   mkdir -p "$folder"
   (cd "$folder" && printf '%s\n' "$variant" |
-    faketime "$year-06-15 12:00:00" "$program" >/dev/null) || { echo "program failed" >&2; return 1; }
+    "$fake_year" "$year" "$program" >/dev/null) || { echo "program failed" >&2; return 1; }
   ls "$folder"
 }
 

@@ -65,7 +65,8 @@ def native_file(lab, variant, year, workdir):
     """Runs the native program as a student does, in `year`; returns (exit status, {name: bytes})."""
     workdir.mkdir(parents=True, exist_ok=True)
     program = Path(ARGS.bin) / lab / PROGRAMS[lab]
-    run = subprocess.run(["faketime", f"{year}-06-15 12:00:00", str(program)],
+    fake_year = Path(__file__).resolve().parent / "fake_year.sh"  # faketime, safe to restart
+    run = subprocess.run([str(fake_year), str(year), str(program)],
                          input=f"{variant}\n".encode(), cwd=workdir, capture_output=True,
                          timeout=LONG)
     return run.returncode, {p.name: p.read_bytes() for p in workdir.iterdir()}

@@ -57,7 +57,7 @@ function(lab_e2e_case name program)
   add_test(NAME wine.e2e.${name}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_case.sh --program ${LAB_WINE_LAUNCHERS}/${program}
             ${ARGN})
-  set_tests_properties(wine.e2e.${name} PROPERTIES FIXTURES_REQUIRED wine)
+  set_tests_properties(wine.e2e.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endfunction()
 set(LAB_GOLDEN ${CMAKE_CURRENT_SOURCE_DIR}/golden)
 foreach(lab IN ITEMS lab67 lab1 lab5)
