@@ -8,9 +8,17 @@ source scripts/packages.sh
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
 install_missing cmake g++ make libeigen3-dev dpkg-dev file lintian
 
-build=build-package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLAB_BUILD_TESTS=OFF \
-  -DLAB_WARNINGS_AS_ERRORS=ON
+# The programs of the preset ci's build (Release, warnings as errors) when there is one, as in
+# CI: its tests change nothing in the programs or in what is installed. Else a build of the
+# programs alone.
+cached() { grep -qx "$1" build-ci/CMakeCache.txt 2>/dev/null; }
+if cached 'CMAKE_BUILD_TYPE:STRING=Release' && cached 'LAB_WARNINGS_AS_ERRORS:BOOL=ON'; then
+  build=build-ci
+else
+  build=build-package
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLAB_BUILD_TESTS=OFF \
+    -DLAB_WARNINGS_AS_ERRORS=ON
+fi
 cmake --build "$build" -j8
 rm -f "$build"/labgen_*.deb
 (cd "$build" && cpack -G DEB)
