@@ -69,6 +69,8 @@ constexpr double kInvOdd[8] = {1,
 // The continued fractions stop when a step changes their value by at most this factor.
 constexpr double kConverged = 0x1p-52;
 constexpr int kMaxTerms = 100000;
+// Terms summed beyond the point where Lentz's method stops changing.
+constexpr int kExtraTerms = 8;
 // Lentz's method replaces a zero denominator by this.
 constexpr double kTiny = 0x1p-1000;
 
@@ -131,29 +133,33 @@ Scaled beta_half(int two_a, int two_b) {
 // Lentz's step: the denominator d or c replaced by kTiny when it vanishes.
 double nonzero(double v) { return std::fabs(v) < kTiny ? kTiny : v; }
 
-// I_x(a, b) by its continued fraction, which converges fast for x < (a + 1)/(a + b + 2):
+// I_x(a, b) by its continued fraction, which converges fast for x below about (a + 1)/(a + b +
+// 2) and, for b < a, well enough up to the mean a/(a + b):
 // I_x(a, b) = x^a y^b / (a B(a, b)) / (1 + d1 / (1 + d2 / (1 + ...))) with
 // d_(2m+1) = -(a + m)(a + b + m) x / ((a + 2m)(a + 2m + 1)),
 // d_(2m) = m (b - m) x / ((a + 2m - 1)(a + 2m)).
+// Lentz's method finds how many terms it needs; the fraction is then summed from its far end,
+// which rounds less than Lentz's products.
 double beta_fraction(double x, double y, int two_a, int two_b) {
   const double a = two_a / 2.0;
   const double b = two_b / 2.0;
+  const auto term = [&](int k) {  // d_k
+    const double m = k / 2;
+    if (k % 2 == 0) return m * (b - m) * x / ((a + 2 * m - 1) * (a + 2 * m));
+    return -(a + m) * (a + b + m) * x / ((a + 2 * m) * (a + 2 * m + 1));
+  };
   double c = 1;
-  double d = 1 / nonzero(1 - (a + b) * x / (a + 1));
-  double h = d;
-  for (int m = 1; m < kMaxTerms; ++m) {
-    const double m2 = 2.0 * m;
-    double step = m * (b - m) * x / ((a + m2 - 1) * (a + m2));
-    d = 1 / nonzero(1 + step * d);
-    c = nonzero(1 + step / c);
-    h *= d * c;
-    step = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1));
-    d = 1 / nonzero(1 + step * d);
-    c = nonzero(1 + step / c);
-    const double change = d * c;
-    h *= change;
-    if (std::fabs(change - 1) <= kConverged) break;
+  double d = 1 / nonzero(1 + term(1));
+  int terms = 1;
+  for (int k = 2; k < kMaxTerms; ++k) {
+    d = 1 / nonzero(1 + term(k) * d);
+    c = nonzero(1 + term(k) / c);
+    terms = k;
+    if (k % 2 == 1 && std::fabs(d * c - 1) <= kConverged) break;
   }
+  double tail = 1;
+  for (int k = terms + kExtraTerms; k >= 1; --k) tail = nonzero(1 + term(k) / tail);
+  const double h = 1 / tail;
   const Scaled front = divide(power_half(x, two_a) * power_half(y, two_b),
                               to_scaled(a) * beta_half(two_a, two_b));
   return to_double(front * to_scaled(h));
@@ -274,21 +280,24 @@ double incomplete_beta(double x, double y, int two_a, int two_b) {
   if (y <= 0) return 1;
   const double a = two_a / 2.0;
   const double b = two_b / 2.0;
-  // Symmetry I_x(a, b) = 1 - I_y(b, a) where the fraction converges slowly.
-  if (x > (a + 1) / (a + b + 2)) return 1 - beta_fraction(y, x, two_b, two_a);
+  // Symmetry I_x(a, b) = 1 - I_y(b, a) where the fraction converges slowly; for b < a not
+  // below the mean, where 1 - I_y would lose digits of a small I_x.
+  if (x > (a + 1) / (a + b + 2) && x > a / (a + b)) return 1 - beta_fraction(y, x, two_b, two_a);
   return beta_fraction(x, y, two_a, two_b);
 }
 
-// Q(a, x) = 1 - P(a, x) with P's series below x = a + 1:
+// Q(a, x) = 1 - P(a, x) with P's series below x = a + 1/2 (where Q is not small):
 // P(a, x) = e^-x x^a / Gamma(a) sum_(n >= 0) x^n / (a (a + 1) ... (a + n)); above it, Legendre's
-// continued fraction Q(a, x) = e^-x x^a / Gamma(a) / (x + 1 - a - 1 (1 - a) / (x + 3 - a - ...)).
+// continued fraction Q(a, x) = e^-x x^a / Gamma(a) / (b_0 + a_1 / (b_1 + a_2 / (b_2 + ...))),
+// b_i = x + 2i + 1 - a, a_i = -i (i - a), its length found by Lentz's method and the fraction
+// then summed from its far end.
 double upper_incomplete_gamma(double x, int two_a) {
   if (std::isnan(x) || two_a < 1) return kNaN;
   if (x <= 0) return 1;
   if (std::isinf(x)) return 0;
   const double a = two_a / 2.0;
   const Scaled front = divide(exp_scaled(-x) * power_half(x, two_a), gamma_half(two_a));
-  if (x < a + 1) {
+  if (x < a + 0.5) {
     double term = 1 / a;
     double sum = term;
     for (int n = 1; n < kMaxTerms; ++n) {
@@ -298,19 +307,22 @@ double upper_incomplete_gamma(double x, int two_a) {
     }
     return 1 - to_double(front * to_scaled(sum));
   }
-  double b = x + 1 - a;
+  const auto denominator = [&](int i) { return x + 2 * i + 1 - a; };  // b_i
+  const auto numerator = [&](int i) { return -i * (i - a); };         // a_i
   double c = 1 / kTiny;
-  double d = 1 / b;
-  double h = d;
+  double d = 1 / denominator(0);
+  int terms = 0;
   for (int i = 1; i < kMaxTerms; ++i) {
-    const double an = -i * (i - a);
-    b += 2;
-    d = 1 / nonzero(an * d + b);
-    c = nonzero(b + an / c);
-    const double change = d * c;
-    h *= change;
-    if (std::fabs(change - 1) <= kConverged) break;
+    d = 1 / nonzero(numerator(i) * d + denominator(i));
+    c = nonzero(denominator(i) + numerator(i) / c);
+    terms = i;
+    if (std::fabs(d * c - 1) <= kConverged) break;
   }
+  double tail = denominator(terms + kExtraTerms);
+  for (int i = terms + kExtraTerms; i >= 1; --i) {
+    tail = nonzero(denominator(i - 1) + numerator(i) / tail);
+  }
+  const double h = 1 / tail;
   return to_double(front * to_scaled(h));
 }
 

@@ -3,7 +3,7 @@
 #
 #   python3 tests/golden/portable_math_reference.py
 #
-# (mpmath 1.3.0, Debian's python3-mpmath). The arguments are doubles, written as hexadecimal,
+# (mpmath 1.3.0). The arguments are doubles, written as hexadecimal,
 # and taken exactly.
 from mpmath import mp, mpf, exp, sin, atan, betainc, gammainc, inf
 

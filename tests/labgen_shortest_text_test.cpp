@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "web/compat/shortest_text.h"
+
+namespace {
+
+std::string native_text(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string compat_text(double value) {
+  char text[64];
+  const auto result = lab_compat::shortest_text(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The page's text of a double (WebAssembly has no std::to_chars of a double) is the native
+// library's, which the key's numbers go through: worked cases, where the two forms and the
+// closest of several shortest texts are decided, then every power of 2, and random bit
+// patterns, whole numbers and values near powers of 2.
+TEST(ShortestText, TheNativeLibrarysText) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1, "0.1"},
+      {1e20, "1e+20"},
+      {0.001, "0.001"},
+      {1e-5, "1e-05"},
+      {123456.0, "123456"},
+      {-0.0, "-0"},
+      {0x1p62, "4611686018427387904"},  // the exact whole number, not ...7900
+      {0x1p-1017, "7.120236347223045e-307"},  // shortest only above the power of 2
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compat_text(c.value), c.text) << std::hexfloat << c.value;
+    EXPECT_EQ(native_text(c.value), c.text) << std::hexfloat << c.value;
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    const double value = std::ldexp(1.0, e);
+    ASSERT_EQ(compat_text(value), native_text(value)) << "2^" << e;
+  }
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double patterns[] = {
+        std::bit_cast<double>(bits()),
+        static_cast<double>(bits() >> (bits() % 64)),
+        std::ldexp(1.0 + static_cast<double>(bits() % 16) / 1024, static_cast<int>(bits() % 2098) - 1074),
+    };
+    for (const double value : patterns) {
+      if (!std::isfinite(value)) continue;
+      ASSERT_EQ(compat_text(value), native_text(value)) << std::hexfloat << value;
+    }
+  }
+}
+
+}  // namespace
