@@ -2,7 +2,8 @@
 # aarch64, where long double is binary128 and Extended is the software one: the cross build
 # with Debian's g++-aarch64-linux-gnu, its whole suite under qemu-aarch64 (unit tests, golden
 # files, end-to-end and failure cases), then a sample of high variants of each program in
-# 2026, compared byte for byte with the x86-64 build's files (build-ci).
+# 2026, compared byte for byte with the x86-64 build's files (build-ci), and labgen's classes
+# with their keys, statistics included, compared with the x86-64 labgen's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ source scripts/packages.sh
 install_missing g++-aarch64-linux-gnu qemu-user faketime
 
 cmake --workflow --preset aarch64
-if [[ ! -x build-ci/lab1/lab1gen ]]; then
+if [[ ! -x build-ci/lab1/lab1gen || ! -x build-ci/labgen/labgen ]]; then
   cmake --preset ci
   cmake --build --preset ci
 fi
@@ -39,3 +40,28 @@ export -f compare_variant
 printf '%s\n' "lab1gen 40001" "lab5gen 65534" "lab5gen 61234" "lab5gen 50000" \
   "lab67gen 63509" "lab67gen 40000" "lab67gen 12345" |
   xargs -P 4 -L 1 bash -c 'compare_variant "$0" "$1"'
+
+# lab variants: labgen's class in 2026 with a CSV and a JSON key, from the aarch64 build under
+# the emulator and from the x86-64 one: the same folder, byte for byte (under a second each).
+compare_class() {
+  local lab=$1 variants=$2 work build
+  work=$(mktemp -d build-aarch64/class.XXXXXX)
+  for build in aarch64 x86-64; do
+    local labgen=(build-ci/labgen/labgen)
+    [[ $build == aarch64 ]] && labgen=(qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/labgen/labgen)
+    for key in key.csv key.json; do
+      "${labgen[@]}" "$lab" --year 2026 --full-names -o "$work/$build" --key "$work/$build/$key" \
+        "$variants" >/dev/null
+    done
+  done
+  if diff -r "$work/aarch64" "$work/x86-64" >/dev/null && [[ -s "$work/aarch64/key.csv" ]]; then
+    echo "test_aarch64: labgen $lab $variants (2026): the same files and keys"
+    rm -rf "$work"
+  else
+    echo "test_aarch64: labgen $lab $variants (2026): the files or keys differ, see $work" >&2
+    return 1
+  fi
+}
+compare_class lab1 0-200
+compare_class lab5 0-400
+compare_class lab67 0-400

@@ -1,15 +1,7 @@
-# labgen's tests: the GoogleTest binary labgen_tests (when GoogleTest was found) and the
+# labgen's tests: the GoogleTest binary labgen_tests (tests/labgen_unit_tests.cmake) and the
 # end-to-end cases that run labgen next to the real programs. Included from
 # labgen/CMakeLists.txt.
-if(GTest_FOUND)
-  include(GoogleTest)
-  file(GLOB LABGEN_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/labgen_*_test.cpp)
-  add_executable(labgen_tests ${LABGEN_TEST_SOURCES})
-  target_link_libraries(labgen_tests PRIVATE labgen_core GTest::gtest GTest::gtest_main)
-  target_compile_definitions(labgen_tests PRIVATE
-    LABGEN_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden")
-  gtest_discover_tests(labgen_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX labgen.)
-endif()
+include(${PROJECT_SOURCE_DIR}/tests/labgen_unit_tests.cmake)
 
 # labgen's files against the programs' own, byte for byte, for a sample of variants and years
 # (each program run once per variant with faketime), then the command line as a process.
