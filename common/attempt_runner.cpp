@@ -133,8 +133,7 @@ void AttemptRunner::worker_main(int thread) {
     const bool taking_part = thread < participants_.load(std::memory_order_relaxed);
     const bool hot = taking_part && thread <= hot_.load(std::memory_order_relaxed);
     const std::uint64_t waiting = attempt_runner_detail::ticks();
-    const bool found =
-        taking_part && spin_until(ready, hot ? kHotSpinTicks : kColdSpinTicks);
+    const bool found = taking_part && spin_until(ready, hot ? kHotSpinTicks : kColdSpinTicks);
     const std::uint64_t joining = attempt_runner_detail::ticks();
     ledger.spun.store(ledger.spun.load(std::memory_order_relaxed) + (joining - waiting),
                       std::memory_order_relaxed);
@@ -242,9 +241,9 @@ void AttemptRunner::adapt_hot_workers() {
       (caller_ns > search_ns ? caller_ns - search_ns : 0.0) +
       (static_cast<double>(account.searched_attempts - account_before_.searched_attempts) *
        attempt_ns_);
-  const double spent_ns = measured ? static_cast<double>(process - process_before_)
-                                   : caller_ns + ns(spun_before_, spun) +
-                                         ns(worked_before_, worked);
+  const double spent_ns = measured
+                              ? static_cast<double>(process - process_before_)
+                              : caller_ns + ns(spun_before_, spun) + ns(worked_before_, worked);
   spun_before_ = spun;
   worked_before_ = worked;
   account_before_ = account;

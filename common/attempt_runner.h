@@ -140,7 +140,8 @@ class AttemptRunner {
   static void set_shared_threads(int threads);
 
   template <class Result, class Attempt>
-  std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t /*serial_prefix*/ = 0) {
+  std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t /*serial_prefix*/ = 0,
+                    bool /*long_expected*/ = false) {
     return attempt_runner_detail::run_in_order(attempt, result);
   }
 };
@@ -159,8 +160,8 @@ inline std::uint64_t ticks() {
   asm volatile("mrs %0, cntvct_el0" : "=r"(count));
   return count * 64;  // the generic timer runs at tens of MHz
 #else
-  return static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() * 3);
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() *
+                                    3);
 #endif
 }
 
@@ -192,7 +193,7 @@ inline constexpr std::uint64_t kSharedChunk = 32;
 // long (the thread that takes the first attempt past the threshold calls wake_all()).
 class Crew {
  public:
-  void wake_all();  // attempt_runner.cpp
+  void wake_all();                          // attempt_runner.cpp
   std::atomic<std::uint32_t> long_word{0};  // bumped when a search grows long
   std::atomic<int> long_sleepers{0};
 };
@@ -287,9 +288,9 @@ class Search final : public SearchBase {
   // The first attempt of block `number` of `lane`, and the end of the block or chunk that
   // starts at `begin`.
   std::uint64_t lane_block(int lane, std::uint64_t number) const {
-    return first_ + (((number * static_cast<std::uint64_t>(lanes_)) +
-                      static_cast<std::uint64_t>(lane)) *
-                     kLaneBlock);
+    return first_ +
+           (((number * static_cast<std::uint64_t>(lanes_)) + static_cast<std::uint64_t>(lane)) *
+            kLaneBlock);
   }
   std::uint64_t block_end(std::uint64_t begin) const {
     if (begin >= shared_from_) return begin + kSharedChunk;
@@ -371,8 +372,8 @@ class Search final : public SearchBase {
   const std::uint64_t shared_from_;
   Crew* const crew_;
   const Attempt attempt_;
-  std::vector<Counter> lane_next_;  // per lane, the number of its next block
-  std::vector<Counter> working_;    // per thread
+  std::vector<Counter> lane_next_;                     // per lane, the number of its next block
+  std::vector<Counter> working_;                       // per thread
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
   Counter next_chunk_;
   std::atomic<bool> woken_{false};
@@ -402,13 +403,15 @@ class AttemptRunner {
   // Runs attempt(i, out) -> accepted for i = 0, 1, ... until the least ending index is known;
   // copies that attempt's `out` into `result` and returns its index. The floating-point
   // faults that an attempt raises end the loop at that attempt, on the thread that ran it.
-  // The first max(serial_prefix, solo attempts) attempts run on the caller alone. One thread
-  // at a time calls run() on a runner.
+  // The first max(serial_prefix, solo attempts) attempts run on the caller alone, or only the
+  // first serial_prefix when the caller expects a long search (`long_expected`), which the
+  // workers then join from the start. One thread at a time calls run() on a runner.
   template <class Result, class Attempt>
-  std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0) {
+  std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0,
+                    bool long_expected = false) {
     using namespace attempt_runner_detail;
     if (workers_.empty()) return run_in_order(attempt, result);
-    const std::uint64_t solo = serial_prefix > solo_ ? serial_prefix : solo_;
+    const std::uint64_t solo = long_expected || serial_prefix > solo_ ? serial_prefix : solo_;
     std::uint64_t begin = 0;
     if (raised_fp_faults() != 0) {
       // A fault pending before the loop: the plain order reports it after attempt 0.
@@ -430,7 +433,7 @@ class AttemptRunner {
     }
     const int hot = hot_.load(std::memory_order_relaxed) + 1;
     const int participants = participants_.load(std::memory_order_relaxed);
-    auto search = std::make_unique<Search<Result, Attempt>>(
+    auto search = std::make_unique<Search<Result, Attempt> >(
         ++searches_, attempt, threads(), hot < participants ? hot : participants, begin,
         begin < share_at_ ? share_at_ : begin, &crew_);
     Search<Result, Attempt>* const searching = search.get();
@@ -470,8 +473,8 @@ class AttemptRunner {
     std::atomic<const attempt_runner_detail::SearchBase*> inside{nullptr};
   };
   static constexpr std::uint64_t kBudgetWindow = 512;  // searches
-  std::vector<Ledger> ledgers_;  // index 0 unused: the caller
-  std::atomic<int> hot_;         // workers 1 .. hot_ spin between searches; the rest sleep
+  std::vector<Ledger> ledgers_;                        // index 0 unused: the caller
+  std::atomic<int> hot_;  // workers 1 .. hot_ spin between searches; the rest sleep
   // The caller's account of the work, for the budget: ticks and attempts of its blocks run
   // alone, ticks in searches and the attempts that the plain order would have run in them.
   std::uint64_t solo_ticks_ = 0;
@@ -488,7 +491,7 @@ class AttemptRunner {
   std::uint64_t worked_before_ = 0;
   std::uint64_t searches_ = 0;
   // Searches that are over but that a worker may still be in.
-  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase>> retired_;
+  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase> > retired_;
   alignas(64) std::atomic<attempt_runner_detail::SearchBase*> open_{nullptr};
   std::atomic<std::uint64_t> open_id_{0};    // the open search's id, 0: none
   std::atomic<std::uint32_t> open_word_{0};  // bumped when a search opens

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,9 +22,9 @@ struct Outcome {
 };
 
 struct ScriptedAttempts {
-  std::uint64_t accept_at;      // the first accepted index
-  std::uint64_t fail_at;        // an index that fails (kNone for none)
-  bool float_fault = false;     // fail by a floating-point fault rather than run_error
+  std::uint64_t accept_at;   // the first accepted index
+  std::uint64_t fail_at;     // an index that fails (kNone for none)
+  bool float_fault = false;  // fail by a floating-point fault rather than run_error
 
   bool operator()(std::uint64_t index, Outcome& out) const {
     // Some work, so that several threads really overlap.
@@ -59,21 +59,25 @@ TEST(AttemptRunner, FirstEndingIndexInStreamOrder) {
       {"floating-point fault before acceptance", {300, 299, true}, 299, kErrorDivisionByZero},
       {"floating-point fault beyond acceptance", {300, 301, true}, 300, 0},
   };
+  // A long search expected: the workers join from attempt 0, the caller running none alone.
   for (const int threads : {1, 2, 5, 16}) {
     AttemptRunner runner(threads);
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.what << ", threads " << threads);
-      Outcome result;
-      try {
-        const std::uint64_t index = runner.run(c.attempts, result);
-        EXPECT_EQ(c.failure, 0);
-        EXPECT_EQ(index, c.index);
-        Outcome expected;
-        c.attempts(c.index, expected);
-        EXPECT_EQ(result.index, expected.index);
-        EXPECT_EQ(result.value, expected.value);
-      } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.number, c.failure);
+      for (const bool long_expected : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", threads " << threads
+                                        << (long_expected ? ", long expected" : ""));
+        Outcome result;
+        try {
+          const std::uint64_t index = runner.run(c.attempts, result, 0, long_expected);
+          EXPECT_EQ(c.failure, 0);
+          EXPECT_EQ(index, c.index);
+          Outcome expected;
+          c.attempts(c.index, expected);
+          EXPECT_EQ(result.index, expected.index);
+          EXPECT_EQ(result.value, expected.value);
+        } catch (const RunFailure& failure) {
+          EXPECT_EQ(failure.number, c.failure);
+        }
       }
     }
   }
@@ -113,10 +117,10 @@ TEST(AttemptRunner, LateWorkerDoesNotHoldTheSearch) {
   };
   struct Case {
     const char* what;
-    std::uint64_t block_at;  // blocks on a worker
-    std::uint64_t fault_at;  // divides by zero (kNone for none)
+    std::uint64_t block_at;   // blocks on a worker
+    std::uint64_t fault_at;   // divides by zero (kNone for none)
     std::uint64_t accept_at;  // every attempt from here on is accepted
-    std::uint64_t index;     // the ending index
+    std::uint64_t index;      // the ending index
     int failure;
   };
   const Case cases[] = {

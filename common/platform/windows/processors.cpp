@@ -17,8 +17,7 @@ DWORD_PTR process_affinity() {
 
 // FILETIME counts 100 ns.
 std::int64_t filetime_ns(const FILETIME& time) {
-  const ULONGLONG count =
-      (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  const ULONGLONG count = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   return static_cast<std::int64_t>(count) * 100;
 }
 
