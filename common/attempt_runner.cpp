@@ -192,15 +192,32 @@ void AttemptRunner::dispatch(std::unique_ptr<attempt_runner_detail::SearchBase> 
 }
 
 void AttemptRunner::free_retired() {
+  constexpr std::size_t kSpares = 16;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < retired_.size(); ++i) {
     bool in_use = i + 1 == retired_.size();
     for (std::size_t thread = 1; thread < ledgers_.size() && !in_use; ++thread) {
       in_use = ledgers_[thread].inside.load() == retired_[i].get();
     }
-    if (in_use) retired_[kept++] = std::move(retired_[i]);
+    if (in_use) {
+      retired_[kept++] = std::move(retired_[i]);
+    } else if (spare_.size() < kSpares) {
+      spare_.push_back(std::move(retired_[i]));
+    }
   }
   retired_.resize(kept);
+}
+
+std::unique_ptr<attempt_runner_detail::SearchBase> AttemptRunner::spare_search(const void* kind) {
+  for (std::unique_ptr<attempt_runner_detail::SearchBase>& spare : spare_) {
+    if (spare->kind() == kind) {
+      std::unique_ptr<attempt_runner_detail::SearchBase> found = std::move(spare);
+      spare = std::move(spare_.back());
+      spare_.pop_back();
+      return found;
+    }
+  }
+  return nullptr;
 }
 
 // Over each window of searches, the processor time that the process spent is weighed against

@@ -46,6 +46,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #endif
@@ -201,9 +202,11 @@ class Crew {
 // One search of the runner, shared by the caller and the workers that join it.
 class SearchBase {
  public:
-  explicit SearchBase(std::uint64_t id) : id_(id) {}
+  explicit SearchBase(const void* kind) : kind_(kind) {}
   virtual ~SearchBase() = default;
   std::uint64_t id() const { return id_; }
+  // One value per type of search: a search that is over is set up again for one of its type.
+  const void* kind() const { return kind_; }
   // Runs the thread's lane, if it has one, then takes shared chunks, until none below the
   // ending index is left.
   virtual void work(int thread) = 0;
@@ -211,25 +214,45 @@ class SearchBase {
   // worker or, if that worker is slow, by the caller. True when a worker was that slow.
   virtual bool finish() = 0;
 
+ protected:
+  std::uint64_t id_ = 0;
+
  private:
-  std::uint64_t id_;
+  const void* kind_;
 };
+
+template <class Search>
+const void* kind_of() {
+  static const char tag = 0;
+  return &tag;
+}
 
 template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
-  // Attempts `first` .. `shared_from` - 1 go to `lanes` lanes, the rest to shared chunks.
-  Search(std::uint64_t id, const Attempt& attempt, int threads, int lanes, std::uint64_t first,
-         std::uint64_t shared_from, Crew* crew)
-      : SearchBase(id),
-        first_(first),
-        lanes_(lanes),
-        shared_from_(shared_from),
+  Search(int threads, Crew* crew)
+      : SearchBase(kind_of<Search>()),
         crew_(crew),
-        attempt_(attempt),
-        lane_next_(static_cast<std::size_t>(lanes)),
-        working_(static_cast<std::size_t>(threads)) {
+        lane_next_(static_cast<std::size_t>(threads)),
+        working_(static_cast<std::size_t>(threads)) {}
+
+  // Sets the search up afresh, a new one or one that no thread is in any more: attempts
+  // `first` .. `shared_from` - 1 go to `lanes` lanes, the rest to shared chunks. Published to
+  // the workers by the runner's store of the open search.
+  void open(std::uint64_t id, const Attempt& attempt, int lanes, std::uint64_t first,
+            std::uint64_t shared_from) {
+    id_ = id;
+    first_ = first;
+    lanes_ = lanes;
+    shared_from_ = shared_from;
+    attempt_.reset();
+    attempt_.emplace(attempt);
+    for (Counter& lane : lane_next_) lane.begin.store(0, std::memory_order_relaxed);
     for (Counter& shown : working_) shown.begin.store(kNone, std::memory_order_relaxed);
+    end_.store(kNone, std::memory_order_relaxed);
+    next_chunk_.begin.store(0, std::memory_order_relaxed);
+    woken_.store(false, std::memory_order_relaxed);
+    failed_ = false;
   }
 
   void work(int thread) override {
@@ -254,7 +277,7 @@ class Search final : public SearchBase {
         if (ticks() >= deadline) {
           // The late thread's block or chunk, up to the ending index.
           Result out{};
-          const BlockEnd block = run_block(attempt_, begin, block_end(begin), out, stop());
+          const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
           if (block.index != kNone) record(block, out);
           late = true;
           break;
@@ -328,7 +351,7 @@ class Search final : public SearchBase {
     for (;;) {
       const std::uint64_t begin = take(counter, thread, begin_of, shared_from_);
       if (begin == kNone) return;
-      const BlockEnd block = run_block(attempt_, begin, block_end(begin), out, stop());
+      const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
       if (block.index != kNone) record(block, out);
     }
   }
@@ -347,7 +370,7 @@ class Search final : public SearchBase {
           !woken_.load(std::memory_order_relaxed) && !woken_.exchange(true)) {
         crew_->wake_all();
       }
-      const BlockEnd block = run_block(attempt_, begin, block_end(begin), out, stop());
+      const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
       if (block.index != kNone) record(block, out);
     }
   }
@@ -367,13 +390,13 @@ class Search final : public SearchBase {
     }
   }
 
-  const std::uint64_t first_;
-  const int lanes_;
-  const std::uint64_t shared_from_;
+  std::uint64_t first_ = 0;
+  int lanes_ = 1;
+  std::uint64_t shared_from_ = 0;
   Crew* const crew_;
-  const Attempt attempt_;
-  std::vector<Counter> lane_next_;                     // per lane, the number of its next block
-  std::vector<Counter> working_;                       // per thread
+  std::optional<Attempt> attempt_;
+  std::vector<Counter> lane_next_;  // per lane, the number of its next block
+  std::vector<Counter> working_;    // per thread
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
   Counter next_chunk_;
   std::atomic<bool> woken_{false};
@@ -433,10 +456,11 @@ class AttemptRunner {
     }
     const int hot = hot_.load(std::memory_order_relaxed) + 1;
     const int participants = participants_.load(std::memory_order_relaxed);
-    auto search = std::make_unique<Search<Result, Attempt> >(
-        ++searches_, attempt, threads(), hot < participants ? hot : participants, begin,
-        begin < share_at_ ? share_at_ : begin, &crew_);
-    Search<Result, Attempt>* const searching = search.get();
+    std::unique_ptr<SearchBase> search = spare_search(kind_of<Search<Result, Attempt>>());
+    if (search == nullptr) search = std::make_unique<Search<Result, Attempt>>(threads(), &crew_);
+    auto* const searching = static_cast<Search<Result, Attempt>*>(search.get());
+    searching->open(++searches_, attempt, hot < participants ? hot : participants, begin,
+                    begin < share_at_ ? share_at_ : begin);
     const std::uint64_t started = ticks();
     dispatch(std::move(search));  // kept, retired, until no worker is left in it
     const std::uint64_t index = searching->outcome(result);
@@ -450,8 +474,10 @@ class AttemptRunner {
   void worker_main(int thread);
   // Opens the search to the workers, takes part in it and finishes it on the caller.
   void dispatch(std::unique_ptr<attempt_runner_detail::SearchBase> search);
-  // Frees the retired searches that no worker is in any more.
+  // Moves the retired searches that no worker is in any more to the spare ones.
   void free_retired();
+  // A spare search of the given kind, or nullptr.
+  std::unique_ptr<attempt_runner_detail::SearchBase> spare_search(const void* kind);
   void adapt_participants(bool late);
   void adapt_hot_workers();
 
@@ -491,7 +517,9 @@ class AttemptRunner {
   std::uint64_t worked_before_ = 0;
   std::uint64_t searches_ = 0;
   // Searches that are over but that a worker may still be in.
-  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase> > retired_;
+  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase>> retired_;
+  // Searches that nobody is in, kept to be set up again (allocating one costs more).
+  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase>> spare_;
   alignas(64) std::atomic<attempt_runner_detail::SearchBase*> open_{nullptr};
   std::atomic<std::uint64_t> open_id_{0};    // the open search's id, 0: none
   std::atomic<std::uint32_t> open_word_{0};  // bumped when a search opens
