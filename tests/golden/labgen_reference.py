@@ -6,8 +6,8 @@
 # (run from the top of the tree). One line per value: file, key field, value (repr).
 # statsmodels has no p-value for Durbin-Watson; dw_p is computed here by Imhof's integral with
 # numpy's eigenvalues and scipy's adaptive quadrature (QUADPACK), a route independent of
-# labgen's (Eigen, Boost exp-sinh). With --simulate the script also prints a Monte Carlo
-# estimate of each dw_p (10^6 normal samples) to standard error as a further check.
+# labgen's (Eigen, an exp-sinh rule of its own). With --simulate the script also prints a Monte
+# Carlo estimate of each dw_p (10^6 normal samples) to standard error as a further check.
 import sys
 
 import numpy as np
