@@ -182,8 +182,10 @@ inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 // - Up to the attempt at which the search is shared (kShareAtAttempt in attempt_runner.cpp),
 //   the attempts are dealt out in blocks of kLaneBlock to the search's lanes, in turn: block k
 //   of the search belongs to lane k % lanes. Lane 0 is the caller's, lanes 1 .. lanes - 1 those
-//   of the hot workers. A thread meets no other on the way: it only shows, in its own cache
-//   line, the block it has come to, and reads the least ending index found so far.
+//   of the hot workers. Each lane's blocks are taken from a counter of its own, which only
+//   its thread touches until the others have run out of their lanes and take what it has
+//   left; besides, a thread only shows, in its own cache line, the block it is in, and reads
+//   the least ending index found so far.
 // - From there on the attempts are taken in chunks of kSharedChunk from one counter by every
 //   thread that comes, the sleeping workers too, which the first worker to get there wakes.
 //   A chunk takes a few microseconds, so the counter is met seldom.
