@@ -16,13 +16,17 @@ fi
 work=$(mktemp -d build-soft/year.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 for lab in lab1 lab5 lab67; do
+  # The two builds' runs side by side: each is one process, mostly on one processor.
   for build in ci soft; do
-    mkdir -p "$work/$build/files"
-    status=0
-    "build-$build/labgen/labgen" "$lab" --year "$year" -o "$work/$build/files" --full-names \
-      --key "$work/$build/key.csv" 0-65535 >"$work/$build/report" 2>&1 || status=$?
-    echo "$status" >>"$work/$build/report"
+    (
+      mkdir -p "$work/$build/files"
+      status=0
+      "build-$build/labgen/labgen" "$lab" --year "$year" -o "$work/$build/files" --full-names \
+        --key "$work/$build/key.csv" 0-65535 >"$work/$build/report" 2>&1 || status=$?
+      echo "$status" >>"$work/$build/report"
+    ) &
   done
+  wait
   files=$(find "$work/ci/files" -type f | wc -l)
   if ! diff -r "$work/ci/files" "$work/soft/files" >/dev/null ||
      ! cmp -s "$work/ci/key.csv" "$work/soft/key.csv" ||
