@@ -338,39 +338,42 @@ constexpr unsigned denormal_flags(ExtendedBits a, ExtendedBits b) {
 namespace detail {
 
 // |a| + |b| with the sign given; both finite, non-zero, unpacked.
+// The common cases choose between their values without branches: which operand is larger, a
+// carry, a normalising shift by one happen about as often as not, and a mispredicted branch
+// costs more than the arithmetic of both sides.
 LAB_SOFT_INLINE constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
-  if (a.exponent < b.exponent) {
-    const Unpacked t = a;
-    a = b;
-    b = t;
-  }
-  const int distance = a.exponent - b.exponent;
+  const bool b_larger = a.exponent < b.exponent;
+  const int exponent_larger = b_larger ? b.exponent : a.exponent;
+  const int distance = b_larger ? b.exponent - a.exponent : a.exponent - b.exponent;
+  const std::uint64_t larger = b_larger ? b.significand : a.significand;
+  std::uint64_t addend = b_larger ? a.significand : b.significand;
   std::uint64_t extra = 0;
-  std::uint64_t addend = b.significand;
   if (distance < 64) [[likely]] {
     extra = (addend << 1) << (63 - distance);  // the bits shifted out: none at a distance of 0
     addend >>= distance;
   } else {
     shift_right_jam(addend, extra, distance);
   }
-  std::uint64_t sum = a.significand + addend;
-  int exponent = a.exponent;
-  if (sum < addend) {  // a carry out of the integer bit
-    extra = (sum << 63) | (extra >> 1) | (extra & 1u);
-    sum = (sum >> 1) | kIntegerBit;
-    ++exponent;
-  }
-  return round_pack(sign, exponent, sum, extra, flags);
+  std::uint64_t sum = larger + addend;
+  // A carry out of the integer bit: one place to the right, the bit shifted out into extra
+  // (whose own lowest bit stays as a sticky bit).
+  const unsigned carry = sum < addend ? 1u : 0u;
+  const std::uint64_t carry_mask = 0 - std::uint64_t{carry};
+  extra = (extra >> carry) | (extra & carry) | ((sum << 63) & carry_mask);
+  sum = (sum >> carry) | (kIntegerBit & carry_mask);
+  return round_pack(sign, exponent_larger + static_cast<int>(carry), sum, extra, flags);
 }
 
 // |a| - |b|, with a's sign when |a| is larger; an exact zero is +0.
 LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
-  if (a.exponent < b.exponent ||
-      (a.exponent == b.exponent && a.significand < b.significand)) {
-    const Unpacked t = a;
-    a = b;
-    b = t;
-    sign = !sign;
+  {
+    const bool swap = a.exponent < b.exponent ||
+                      (a.exponent == b.exponent && a.significand < b.significand);
+    const Unpacked larger = swap ? b : a;
+    const Unpacked smaller = swap ? a : b;
+    a = larger;
+    b = smaller;
+    sign = sign != swap;
   }
   if (a.exponent == b.exponent) {
     const std::uint64_t difference = a.significand - b.significand;
@@ -389,8 +392,9 @@ LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpa
     high = low << shift;
     low = 0;
     exponent -= 64 + shift;
-  } else if (const int shift = leading_zeros(high); shift != 0) {
-    high = (high << shift) | (low >> (64 - shift));
+  } else {
+    const int shift = leading_zeros(high);  // the low word's top bits follow: none for 0
+    high = (high << shift) | ((low >> 1) >> (63 - shift));
     low <<= shift;
     exponent -= shift;
   }
@@ -402,11 +406,12 @@ LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpack
   std::uint64_t high = product.high;
   std::uint64_t low = product.low;
   int exponent = a.exponent + b.exponent - kExtendedBias + 1;
-  if ((high >> 63) == 0) {
-    high = (high << 1) | (low >> 63);
-    low <<= 1;
-    --exponent;
-  }
+  // A product of two significands in [1, 2) lies in [1, 4): shifted left by one place when below
+  // 2, without a branch (either happens as often as the other).
+  const unsigned below_two = static_cast<unsigned>(high >> 63) ^ 1u;
+  high = (high << below_two) | ((low >> 63) & below_two);
+  low <<= below_two;
+  exponent -= static_cast<int>(below_two);
   return round_pack(sign, exponent, high, low, flags);
 }
 
@@ -414,15 +419,10 @@ LAB_SOFT_INLINE constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked
   // The quotient of the significands scaled to 64 bits, and a remainder that rounds it. The
   // dividend is a's significand times 2^64 or 2^63, whichever keeps the quotient below 2^64
   // and at 2^63 or above.
-  int exponent = a.exponent - b.exponent + kExtendedBias;
-  std::uint64_t dividend_high = a.significand;
-  std::uint64_t dividend_low = 0;
-  if (a.significand < b.significand) {
-    --exponent;
-  } else {
-    dividend_high = a.significand >> 1;
-    dividend_low = a.significand << 63;
-  }
+  const bool below = a.significand < b.significand;
+  const int exponent = a.exponent - b.exponent + kExtendedBias - (below ? 1 : 0);
+  const std::uint64_t dividend_high = below ? a.significand : a.significand >> 1;
+  const std::uint64_t dividend_low = below ? 0 : a.significand << 63;
   const QuotientRemainder division = divide_128_by_64(dividend_high, dividend_low, b.significand);
   const std::uint64_t quotient = division.quotient;
   const std::uint64_t remainder = division.remainder;
@@ -577,6 +577,16 @@ LAB_SOFT_OUTLINE constexpr Comparison compare_special(ExtendedBits a, ExtendedBi
 }
 
 LAB_SOFT_INLINE constexpr Comparison compare(ExtendedBits a, ExtendedBits b, bool signaling) {
+  // Two normal values: by sign, then by the magnitude's (exponent, significand).
+  if (both_normal(a, b)) [[likely]] {
+    const bool negative = sign_of(a);
+    if (negative != sign_of(b)) return Comparison{negative ? Order::kLess : Order::kGreater, 0};
+    const std::uint32_t ea = a.sign_exponent;
+    const std::uint32_t eb = b.sign_exponent;
+    if (ea == eb && a.significand == b.significand) return Comparison{Order::kEqual, 0};
+    const bool below = ea != eb ? ea < eb : a.significand < b.significand;
+    return Comparison{below != negative ? Order::kLess : Order::kGreater, 0};
+  }
   // Normal values and zeros: by sign, then by (exponent, significand), in which a zero lies
   // below every normal magnitude.
   if ((is_normal(a) || is_zero(a)) && (is_normal(b) || is_zero(b))) [[likely]] {
