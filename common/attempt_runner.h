@@ -235,8 +235,7 @@ class Search final : public SearchBase {
   Search(int threads, Crew* crew)
       : SearchBase(kind_of<Search>()),
         crew_(crew),
-        lane_next_(static_cast<std::size_t>(threads)),
-        working_(static_cast<std::size_t>(threads)) {}
+        slots_(static_cast<std::size_t>(threads)) {}
 
   // Sets the search up afresh, a new one or one that no thread is in any more: attempts
   // `first` .. `shared_from` - 1 go to `lanes` lanes, the rest to shared chunks. Published to
@@ -249,10 +248,12 @@ class Search final : public SearchBase {
     shared_from_ = shared_from;
     attempt_.reset();
     attempt_.emplace(attempt);
-    for (Counter& lane : lane_next_) lane.begin.store(0, std::memory_order_relaxed);
-    for (Counter& shown : working_) shown.begin.store(kNone, std::memory_order_relaxed);
+    for (Slot& slot : slots_) {
+      slot.lane.store(0, std::memory_order_relaxed);
+      slot.shown.store(kNone, std::memory_order_relaxed);
+    }
     end_.store(kNone, std::memory_order_relaxed);
-    next_chunk_.begin.store(0, std::memory_order_relaxed);
+    next_chunk_.next.store(0, std::memory_order_relaxed);
     woken_.store(false, std::memory_order_relaxed);
     failed_ = false;
   }
@@ -266,15 +267,15 @@ class Search final : public SearchBase {
     const int own = thread < lanes_ ? thread : lanes_ > 1 ? 1 + (thread % (lanes_ - 1)) : 0;
     for (int step = 0; step < lanes_; ++step) run_lane((own + step) % lanes_, thread, out);
     run_shared(thread, out);
-    working_[static_cast<std::size_t>(thread)].begin.store(kNone, std::memory_order_release);
+    slots_[static_cast<std::size_t>(thread)].shown.store(kNone, std::memory_order_release);
   }
 
   bool finish() override {
     bool late = false;
-    for (std::size_t thread = 1; thread < working_.size(); ++thread) {
+    for (std::size_t thread = 1; thread < slots_.size(); ++thread) {
       const std::uint64_t deadline = ticks() + kBackupTicks;
       for (;;) {
-        const std::uint64_t begin = working_[thread].begin.load(std::memory_order_acquire);
+        const std::uint64_t begin = slots_[thread].shown.load(std::memory_order_acquire);
         if (begin == kNone || begin >= end_.load(std::memory_order_acquire)) break;
         if (ticks() >= deadline) {
           // The late thread's block or chunk, up to the ending index.
@@ -299,11 +300,15 @@ class Search final : public SearchBase {
   }
 
  private:
-  // A counter in a cache line of its own: the next block of a lane, the next shared chunk, or
-  // the first attempt of the block or chunk that a thread is in (kNone: none).
+  // A thread's cache line: the number of the next block of its lane (if it has one), and the
+  // first attempt of the block or chunk that it is in (kNone: none). The next shared chunk's
+  // number has a line of its own.
+  struct alignas(64) Slot {
+    std::atomic<std::uint64_t> lane{0};
+    std::atomic<std::uint64_t> shown{kNone};
+  };
   struct alignas(64) Counter {
-    explicit Counter(std::uint64_t value = 0) : begin(value) {}
-    std::atomic<std::uint64_t> begin;
+    std::atomic<std::uint64_t> next{0};
   };
 
   auto stop() const {
@@ -329,18 +334,19 @@ class Search final : public SearchBase {
   // orders the showing store before it for every thread that takes a later one and for the
   // caller. kNone when what is left lies at or beyond `limit` or the ending index.
   template <class Begin>
-  std::uint64_t take(Counter& counter, int thread, Begin begin_of, std::uint64_t limit) {
-    Counter& shown = working_[static_cast<std::size_t>(thread)];
-    std::uint64_t number = counter.begin.load(std::memory_order_acquire);
+  std::uint64_t take(std::atomic<std::uint64_t>& counter, int thread, Begin begin_of,
+                     std::uint64_t limit) {
+    std::atomic<std::uint64_t>& shown = slots_[static_cast<std::size_t>(thread)].shown;
+    std::uint64_t number = counter.load(std::memory_order_acquire);
     for (;;) {
       const std::uint64_t begin = begin_of(number);
       if (begin >= limit || begin >= end_.load(std::memory_order_acquire)) {
-        shown.begin.store(kNone, std::memory_order_release);
+        shown.store(kNone, std::memory_order_release);
         return kNone;
       }
-      shown.begin.store(begin, std::memory_order_release);
-      if (counter.begin.compare_exchange_weak(number, number + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
+      shown.store(begin, std::memory_order_release);
+      if (counter.compare_exchange_weak(number, number + 1, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
         return begin;
       }
     }
@@ -348,7 +354,7 @@ class Search final : public SearchBase {
 
   // The blocks of `lane` that are left below the ending index, on `thread`.
   void run_lane(int lane, int thread, Result& out) {
-    Counter& counter = lane_next_[static_cast<std::size_t>(lane)];
+    std::atomic<std::uint64_t>& counter = slots_[static_cast<std::size_t>(lane)].lane;
     const auto begin_of = [&](std::uint64_t number) { return lane_block(lane, number); };
     for (;;) {
       const std::uint64_t begin = take(counter, thread, begin_of, shared_from_);
@@ -363,7 +369,7 @@ class Search final : public SearchBase {
       return shared_from_ + (number * kSharedChunk);
     };
     for (;;) {
-      const std::uint64_t begin = take(next_chunk_, thread, begin_of, kNone);
+      const std::uint64_t begin = take(next_chunk_.next, thread, begin_of, kNone);
       if (begin == kNone) return;
       // The first worker to take a shared chunk wakes the sleeping workers; the caller, whose
       // blocks hold the search's end up, leaves the system call to the workers unless they
@@ -397,8 +403,7 @@ class Search final : public SearchBase {
   std::uint64_t shared_from_ = 0;
   Crew* const crew_;
   std::optional<Attempt> attempt_;
-  std::vector<Counter> lane_next_;  // per lane, the number of its next block
-  std::vector<Counter> working_;    // per thread
+  std::vector<Slot> slots_;  // per thread
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
   Counter next_chunk_;
   std::atomic<bool> woken_{false};
