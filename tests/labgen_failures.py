@@ -402,8 +402,10 @@ def unbounded_input(args):
             status, out, err, peak = run_measured([args.labgen, *command(case, path)],
                                                   case.dir, limited)
             expect(case, status, out, err, path)
-            # The address sanitizer keeps freed memory aside for a while: the bound twice.
-            most = 256 * MIB + (2 if asan else 1) * bound
+            # The address sanitizer keeps freed memory aside (up to 256 MiB of it) and adds its
+            # shadow of what the process touched: the bound three times there. An unbounded
+            # read of an endless source still passes that by gigabytes.
+            most = 256 * MIB + (3 if asan else 1) * bound
             check(peak < most // 1024, f"peak memory {peak} KiB")
         yield f"{option}, {what}", run
 
