@@ -7,6 +7,10 @@
 #include "common/target_clones.h"
 #include "common/random_source.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace lab::lab1_detail {
 namespace {
 
@@ -49,6 +53,55 @@ double real_draw(std::uint32_t state) {
 // numbers, over 2^32. Each state is split into its signed upper and its lower 16 bits, whose
 // twelve-term sums fit 32-bit lanes, and the two sums meet exactly in a double (37 bits).
 // Inlined into each build of the screen, for that build's vector unit.
+#if defined(__wasm_simd128__)
+// WebAssembly's vectors hold four lanes; sixteen lanes at a time are drawn side by side, their
+// states and sums held in the engine's registers from one draw to the next (the plain loops
+// below leave them in memory between draws there). The same integer steps and the same two
+// double roundings as the plain loops.
+[[gnu::always_inline]] inline void attempt_deviates(std::uint32_t state, double* deviate) {
+  constexpr int kWidth = 4;  // lanes in a vector
+  constexpr int kGroup = 4;  // vectors drawn side by side
+  static_assert(kLanes % (kWidth * kGroup) == 0);
+  const v128_t multiplier = wasm_u32x4_splat(RandomSource::kMultiplier);
+  const v128_t increment = wasm_u32x4_splat(RandomSource::kIncrement);
+  const v128_t start = wasm_u32x4_splat(state);
+  const v128_t low_bits = wasm_u32x4_splat(0xFFFFu);
+  const v128_t upper_scale = wasm_f64x2_splat(0x1p-16);
+  const v128_t lower_scale = wasm_f64x2_splat(0x1p-32);
+  for (int base = 0; base < kLanes; base += kWidth * kGroup) {
+    v128_t lane[kGroup];
+    v128_t upper[kGroup];
+    v128_t lower[kGroup];
+    for (int k = 0; k < kGroup; ++k) {
+      const int first = base + (k * kWidth);
+      lane[k] = wasm_i32x4_add(wasm_i32x4_mul(wasm_v128_load(&kDeviateLaneStarts.a[first]), start),
+                               wasm_v128_load(&kDeviateLaneStarts.c[first]));
+      upper[k] = wasm_i32x4_splat(0);
+      lower[k] = wasm_i32x4_splat(0);
+    }
+    for (int draw = 0; draw < 12; ++draw) {
+      for (int k = 0; k < kGroup; ++k) {
+        lane[k] = wasm_i32x4_add(wasm_i32x4_mul(lane[k], multiplier), increment);
+        upper[k] = wasm_i32x4_add(upper[k], wasm_i32x4_shr(lane[k], 16));
+        lower[k] = wasm_i32x4_add(lower[k], wasm_v128_and(lane[k], low_bits));
+      }
+    }
+    for (int k = 0; k < kGroup; ++k) {
+      const int first = base + (k * kWidth);
+      const v128_t upper_high = wasm_i32x4_shuffle(upper[k], upper[k], 2, 3, 2, 3);
+      const v128_t lower_high = wasm_i32x4_shuffle(lower[k], lower[k], 2, 3, 2, 3);
+      const v128_t low_half =
+          wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(upper[k]), upper_scale),
+                         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower[k]), lower_scale));
+      const v128_t high_half =
+          wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(upper_high), upper_scale),
+                         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower_high), lower_scale));
+      wasm_v128_store(&deviate[first], low_half);
+      wasm_v128_store(&deviate[first + 2], high_half);
+    }
+  }
+}
+#else
 [[gnu::always_inline]] inline void attempt_deviates(std::uint32_t state, double* deviate) {
   std::uint32_t lane[kLanes];
   std::int32_t upper[kLanes];
@@ -71,6 +124,7 @@ double real_draw(std::uint32_t state) {
                  (static_cast<double>(lower[i]) * 0x1p-32);
   }
 }
+#endif
 
 }  // namespace
 
