@@ -224,7 +224,39 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   std::int64_t sum_sq = 0;
   std::int64_t cross_source = 0;
   std::int64_t cross_other = 0;
-  for (std::size_t i = 0; i < kRows; ++i) {
+  std::size_t first_plain = 0;
+#if defined(__wasm_simd128__)
+  // WebAssembly: four products at a time, each 32 by 32 to 64 bits in one step (the plain loop
+  // below is left with full 64-bit multiplications there); the sum fits 32 bits.
+  {
+    v128_t sum_v = wasm_i32x4_splat(0);
+    v128_t sum_sq_v = wasm_i64x2_splat(0);
+    v128_t cross_source_v = wasm_i64x2_splat(0);
+    v128_t cross_other_v = wasm_i64x2_splat(0);
+    for (; first_plain + 4 <= kRows; first_plain += 4) {
+      const v128_t whole = wasm_v128_load(&out.values[first_plain]);
+      const v128_t s = wasm_v128_load(&source.values[first_plain]);
+      const v128_t o = wasm_v128_load(&other.values[first_plain]);
+      sum_v = wasm_i32x4_add(sum_v, whole);
+      sum_sq_v = wasm_i64x2_add(sum_sq_v, wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, whole),
+                                                         wasm_i64x2_extmul_high_i32x4(whole, whole)));
+      cross_source_v = wasm_i64x2_add(cross_source_v,
+                                      wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, s),
+                                                     wasm_i64x2_extmul_high_i32x4(whole, s)));
+      cross_other_v = wasm_i64x2_add(cross_other_v,
+                                     wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, o),
+                                                    wasm_i64x2_extmul_high_i32x4(whole, o)));
+    }
+    sum = std::int64_t{wasm_i32x4_extract_lane(sum_v, 0)} + wasm_i32x4_extract_lane(sum_v, 1) +
+          wasm_i32x4_extract_lane(sum_v, 2) + wasm_i32x4_extract_lane(sum_v, 3);
+    sum_sq = wasm_i64x2_extract_lane(sum_sq_v, 0) + wasm_i64x2_extract_lane(sum_sq_v, 1);
+    cross_source = wasm_i64x2_extract_lane(cross_source_v, 0) +
+                   wasm_i64x2_extract_lane(cross_source_v, 1);
+    cross_other =
+        wasm_i64x2_extract_lane(cross_other_v, 0) + wasm_i64x2_extract_lane(cross_other_v, 1);
+  }
+#endif
+  for (std::size_t i = first_plain; i < kRows; ++i) {
     const std::int64_t whole = out.values[i];
     sum += whole;
     sum_sq += whole * whole;
