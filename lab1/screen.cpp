@@ -224,7 +224,28 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   // An element is known when no whole number lies within the tolerance of it; it is at least
   // 10, so chopping it is its floor.
   int unknown = 0;
-  for (int i = 0; i < kRows; ++i) {
+  int first_chopped = 0;
+#if defined(__wasm_simd128__)
+  // WebAssembly: two elements at a time, chopped to whole doubles and to 32-bit numbers in
+  // vectors (the plain loop below converts one element at a time there); the same values.
+  {
+    const v128_t shift_v = wasm_f64x2_splat(shift);
+    const v128_t tolerance_v = wasm_f64x2_splat(tolerance);
+    const v128_t one = wasm_f64x2_splat(1.0);
+    v128_t unknown_v = wasm_i64x2_splat(0);
+    for (; first_chopped + 2 <= kRows; first_chopped += 2) {
+      const v128_t value = wasm_f64x2_add(shift_v, wasm_v128_load(&noisy[first_chopped]));
+      const v128_t below = wasm_f64x2_sub(value, wasm_f64x2_trunc(value));
+      unknown_v = wasm_v128_or(unknown_v,
+                               wasm_v128_or(wasm_f64x2_le(below, tolerance_v),
+                                            wasm_f64x2_le(wasm_f64x2_sub(one, below), tolerance_v)));
+      wasm_v128_store64_lane(&out.values[static_cast<std::size_t>(first_chopped)],
+                             wasm_i32x4_trunc_sat_f64x2_zero(value), 0);
+    }
+    unknown = wasm_v128_any_true(unknown_v) ? 1 : 0;
+  }
+#endif
+  for (int i = first_chopped; i < kRows; ++i) {
     const double value = shift + noisy[i];
     const auto whole = static_cast<std::int32_t>(value);  // 0 < value < bound
     const double below = value - static_cast<double>(whole);
