@@ -54,58 +54,45 @@ double real_draw(std::uint32_t state) {
 // twelve-term sums fit 32-bit lanes, and the two sums meet exactly in a double (37 bits).
 // Inlined into each build of the screen, for that build's vector unit.
 #if defined(__wasm_simd128__)
-// The sum of the twelve states that follow a state s, modulo 2^32: kTwelveSum.a * s + kTwelveSum.c.
-constexpr RandomSource::StepMap kTwelveSum = [] {
-  RandomSource::StepMap sum{0, 0};
-  for (std::uint64_t k = 1; k <= 12; ++k) {
-    const RandomSource::StepMap map = RandomSource::step_map(k);
-    sum = RandomSource::StepMap{sum.a + map.a, sum.c + map.c};
-  }
-  return sum;
-}();
-
 // WebAssembly's vectors hold four lanes; sixteen lanes at a time are drawn side by side, their
 // states and sums held in the engine's registers from one draw to the next (the plain loops
-// below leave them in memory between draws there). Each draw adds only the upper halves; the
-// lower halves' sum, below 2^20, is what the states' sum modulo 2^32 (one multiplication from
-// the lane's start) leaves after the upper halves' sum times 2^16, the same whole number as the
-// plain loops' sum. The same two double roundings follow.
+// below leave them in memory between draws there). The same integer steps and the same two
+// double roundings as the plain loops.
 [[gnu::always_inline]] inline void attempt_deviates(std::uint32_t state, double* deviate) {
   constexpr int kWidth = 4;  // lanes in a vector
   constexpr int kGroup = 4;  // vectors drawn side by side
   static_assert(kLanes % (kWidth * kGroup) == 0);
   const v128_t multiplier = wasm_u32x4_splat(RandomSource::kMultiplier);
   const v128_t increment = wasm_u32x4_splat(RandomSource::kIncrement);
-  const v128_t sum_a = wasm_u32x4_splat(kTwelveSum.a);
-  const v128_t sum_c = wasm_u32x4_splat(kTwelveSum.c);
   const v128_t start = wasm_u32x4_splat(state);
+  const v128_t low_bits = wasm_u32x4_splat(0xFFFFu);
   const v128_t upper_scale = wasm_f64x2_splat(0x1p-16);
   const v128_t lower_scale = wasm_f64x2_splat(0x1p-32);
   for (int base = 0; base < kLanes; base += kWidth * kGroup) {
     v128_t lane[kGroup];
-    v128_t total[kGroup];  // the sum of the lane's twelve states, modulo 2^32
     v128_t upper[kGroup];
+    v128_t lower[kGroup];
     for (int k = 0; k < kGroup; ++k) {
       const int first = base + (k * kWidth);
       lane[k] = wasm_i32x4_add(wasm_i32x4_mul(wasm_v128_load(&kDeviateLaneStarts.a[first]), start),
                                wasm_v128_load(&kDeviateLaneStarts.c[first]));
-      total[k] = wasm_i32x4_add(wasm_i32x4_mul(lane[k], sum_a), sum_c);
       upper[k] = wasm_i32x4_splat(0);
+      lower[k] = wasm_i32x4_splat(0);
     }
     for (int draw = 0; draw < 12; ++draw) {
       for (int k = 0; k < kGroup; ++k) {
         lane[k] = wasm_i32x4_add(wasm_i32x4_mul(lane[k], multiplier), increment);
         upper[k] = wasm_i32x4_add(upper[k], wasm_i32x4_shr(lane[k], 16));
+        lower[k] = wasm_i32x4_add(lower[k], wasm_v128_and(lane[k], low_bits));
       }
     }
     for (int k = 0; k < kGroup; ++k) {
       const int first = base + (k * kWidth);
-      const v128_t lower = wasm_i32x4_sub(total[k], wasm_i32x4_shl(upper[k], 16));
       const v128_t upper_high = wasm_i32x4_shuffle(upper[k], upper[k], 2, 3, 2, 3);
-      const v128_t lower_high = wasm_i32x4_shuffle(lower, lower, 2, 3, 2, 3);
+      const v128_t lower_high = wasm_i32x4_shuffle(lower[k], lower[k], 2, 3, 2, 3);
       const v128_t low_half =
           wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(upper[k]), upper_scale),
-                         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower), lower_scale));
+                         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower[k]), lower_scale));
       const v128_t high_half =
           wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(upper_high), upper_scale),
                          wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower_high), lower_scale));
