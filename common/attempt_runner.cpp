@@ -36,9 +36,8 @@ std::unique_ptr<AttemptRunner>& shared_runner() {
 // costs tens of microseconds or more, far more than the serial stretch between two searches of
 // one run, so the hot workers bridge that stretch spinning; once a run has no more searches
 // for them they sleep within this bound and burn nothing. The other workers, woken only for
-// long searches, spin a short while after one, in case the next is long as well.
+// long searches, sleep again as soon as they are out of one.
 constexpr std::uint64_t kHotSpinTicks = 150000;  // about 0.05 ms
-constexpr std::uint64_t kColdSpinTicks = 15000;  // about 5 us
 
 // Spins until done() or `limit` ticks have passed; returns done(). Between rounds it yields
 // the processor, so that on a busy machine a spinning thread gives way to one with work.
@@ -62,15 +61,24 @@ bool spin_until(Done done, std::uint64_t limit) {
 //   hand-off would pay.
 // - A few workers are hot: they spin through the serial stretch, so a search that goes on is
 //   shared at once, each hot worker taking its lane. What they spin is processor time spent on
-//   no attempt, so their number follows a budget (adapt_hot_workers): it starts at four and
-//   changes by one per window of searches.
-// - The other workers sleep until a search passes 4096 attempts: about 0.1 ms on the caller
-//   and the hot workers. Waking a sleeping thread takes tens of microseconds on a virtual
-//   machine and as much processor time in the kernel, which only such long searches repay
-//   (lab1gen 65535 in 2026 has 455 of them, with a third of its attempts).
+//   no attempt: the caller and the hot workers keep all their processors busy for the whole
+//   run, so their number sets the run's processor time. Up to three (two on three or four
+//   processors, one on two): with the caller, four threads take the medium searches that hold
+//   most of the attempts (lab1gen 65535 in 2026: 0.84 s on 15 processors, against 1.0 s with
+//   one hot worker fewer and 0.77 s with one more, at 0.4 s more of processor time). A budget
+//   (adapt_hot_workers) takes hot workers away on a machine so busy that they spin far more.
+// - The other workers sleep until a search passes 4096 attempts, about 0.1 ms on the caller
+//   and the hot workers, or until one opens that lab1 expects to be very long. Waking a
+//   sleeping thread takes tens of microseconds on a virtual machine and as much processor time
+//   in the kernel, which only such long searches repay (lab1gen 65535 in 2026 has 455 of them,
+//   with a third of its attempts); woken at 1024 attempts they made that run slower.
 constexpr std::uint64_t kSoloAttempts = 16;
-constexpr int kFirstHotWorkers = 4;
 constexpr std::uint64_t kShareAtAttempt = 4096;
+
+int most_hot_workers(int threads) {
+  if (threads <= 2) return threads - 1;
+  return threads <= 4 ? 2 : 3;
+}
 
 std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -79,6 +87,7 @@ std::int64_t steady_ns() {
 }
 
 }  // namespace
+
 
 namespace attempt_runner_detail {
 
@@ -93,7 +102,8 @@ AttemptRunner::AttemptRunner(int threads)
     : solo_(kSoloAttempts),
       share_at_(kShareAtAttempt),
       ledgers_(static_cast<std::size_t>(threads < 1 ? 1 : threads)),
-      hot_(threads - 1 < kFirstHotWorkers ? threads - 1 : kFirstHotWorkers),
+      most_hot_(most_hot_workers(threads < 1 ? 1 : threads)),
+      hot_(most_hot_),
       participants_(threads < 1 ? 1 : threads) {
   for (int thread = 1; thread < threads; ++thread) {
     workers_.emplace_back([this, thread] { worker_main(thread); });
@@ -124,53 +134,65 @@ void AttemptRunner::set_shared_threads(int threads) {
 void AttemptRunner::worker_main(int thread) {
   settle_floating_point();  // each thread has its own floating-point control and flags
   std::uint64_t last = 0;   // the id of the last search this worker joined
+  std::uint32_t seen_long = crew_.long_word.load();  // the last wake-up this worker answered
   const auto ready = [&] {
     const std::uint64_t open = open_id_.load();
     return stopping_.load(std::memory_order_relaxed) || (open != 0 && open != last);
   };
   Ledger& ledger = ledgers_[static_cast<std::size_t>(thread)];
+  // Joins the open search, if it is one this worker has not been in.
+  const auto join = [&] {
+    const std::uint64_t joining = attempt_runner_detail::ticks();
+    // The search is held against being freed by showing it in `inside` before looking
+    // again whether it is still open: the caller closes a search before it looks at the
+    // workers' `inside`, so one of the two sees the other (all four accesses in one order).
+    attempt_runner_detail::SearchBase* const search = open_.load();
+    if (search != nullptr) {
+      ledger.inside.store(search);
+      if (open_.load() == search && search->id() != last) {
+        last = search->id();
+        clear_fp_flags();  // a fault of an earlier search's attempt is no concern of this one
+        search->work(thread);
+      }
+      ledger.inside.store(nullptr, std::memory_order_release);
+    }
+    ledger.worked.store(ledger.worked.load(std::memory_order_relaxed) +
+                            (attempt_runner_detail::ticks() - joining),
+                        std::memory_order_relaxed);
+  };
   for (;;) {
+    if (stopping_.load()) return;
     const bool taking_part = thread < participants_.load(std::memory_order_relaxed);
     const bool hot = taking_part && thread <= hot_.load(std::memory_order_relaxed);
+    if (!hot) {
+      // A sleeping worker takes part only in the searches that wake it (long ones), and sleeps
+      // again as soon as it is out of one: between long searches it burns nothing.
+      const std::uint32_t word = crew_.long_word.load();
+      if (word == seen_long) {
+        crew_.long_sleepers.fetch_add(1);
+        if (!stopping_.load()) crew_.long_word.wait(word);
+        crew_.long_sleepers.fetch_sub(1);
+        continue;
+      }
+      seen_long = word;
+      if (taking_part) join();
+      continue;
+    }
     const std::uint64_t waiting = attempt_runner_detail::ticks();
-    const bool found = taking_part && spin_until(ready, hot ? kHotSpinTicks : kColdSpinTicks);
-    const std::uint64_t joining = attempt_runner_detail::ticks();
-    ledger.spun.store(ledger.spun.load(std::memory_order_relaxed) + (joining - waiting),
+    const bool found = spin_until(ready, kHotSpinTicks);
+    ledger.spun.store(ledger.spun.load(std::memory_order_relaxed) +
+                          (attempt_runner_detail::ticks() - waiting),
                       std::memory_order_relaxed);
     if (found) {
       if (stopping_.load()) return;
-      // The search is held against being freed by showing it in `inside` before looking
-      // again whether it is still open: the caller closes a search before it looks at the
-      // workers' `inside`, so one of the two sees the other (all four accesses in one order).
-      attempt_runner_detail::SearchBase* const search = open_.load();
-      if (search != nullptr) {
-        ledger.inside.store(search);
-        if (open_.load() == search && search->id() != last) {
-          last = search->id();
-          clear_fp_flags();  // a fault of an earlier search's attempt is no concern of this one
-          search->work(thread);
-        }
-        ledger.inside.store(nullptr, std::memory_order_release);
-      }
-      ledger.worked.store(ledger.worked.load(std::memory_order_relaxed) +
-                              (attempt_runner_detail::ticks() - joining),
-                          std::memory_order_relaxed);
+      join();
       continue;
     }
-    if (stopping_.load()) return;
-    if (hot) {
-      // Asleep until the next search opens.
-      const std::uint32_t word = open_word_.load();
-      open_sleepers_.fetch_add(1);
-      if (!ready()) open_word_.wait(word);
-      open_sleepers_.fetch_sub(1);
-    } else {
-      // Asleep until a search grows long (or the participants grow).
-      const std::uint32_t word = crew_.long_word.load();
-      crew_.long_sleepers.fetch_add(1);
-      if (!stopping_.load()) crew_.long_word.wait(word);
-      crew_.long_sleepers.fetch_sub(1);
-    }
+    // Asleep until the next search opens.
+    const std::uint32_t word = open_word_.load();
+    open_sleepers_.fetch_add(1);
+    if (!ready()) open_word_.wait(word);
+    open_sleepers_.fetch_sub(1);
   }
 }
 
@@ -222,11 +244,11 @@ std::unique_ptr<attempt_runner_detail::SearchBase> AttemptRunner::spare_search(c
 
 // Over each window of searches, the processor time that the process spent is weighed against
 // the work that the plain order would have done: the caller's time outside searches, and the
-// attempts below each search's end at what an attempt costs on the caller alone. Spent above
-// 1.4 times the work makes one hot worker fewer (never none), below 1.25 times one more; so
-// the processor time stays within 1.5 times the work whatever the number of processors, and a
-// busy machine, which stretches the serial stretch that the hot workers spin through, gets
-// fewer of them. Where the processor times cannot be read, the caller's time, the workers'
+// attempts below each search's end at what an attempt costs on the caller alone (an estimate
+// that reads some 15% above the whole run's ratio to one pinned thread). Spent above 1.9
+// times the work makes one hot worker fewer (never none), below 1.6 times one more, up to the
+// number for the processors: a busy machine, which stretches the serial stretch that the hot
+// workers spin through and slows their attempts, gets fewer of them. Where the processor times cannot be read, the caller's time, the workers'
 // spinning and their time in searches stand in for them.
 void AttemptRunner::adapt_hot_workers() {
   const std::uint64_t now = attempt_runner_detail::ticks();
@@ -270,9 +292,9 @@ void AttemptRunner::adapt_hot_workers() {
   caller_before_ = caller;
   if (first || attempt_ns_ == 0) return;
   const int hot = hot_.load(std::memory_order_relaxed);
-  if (spent_ns > 1.4 * work_ns) {
+  if (spent_ns > 1.9 * work_ns) {
     if (hot > 1) hot_.store(hot - 1);
-  } else if (spent_ns < 1.25 * work_ns && hot < threads() - 1) {
+  } else if (spent_ns < 1.6 * work_ns && hot < most_hot_) {
     hot_.store(hot + 1);
     crew_.wake_all();
   }

@@ -53,9 +53,15 @@
 
 namespace lab {
 
+// What the caller expects of a search's length: short (the caller starts it alone), long (the
+// hot workers join it from its first attempt) or very long (every worker is woken for it at
+// once, which costs some tens of microseconds of waking that only such searches repay).
+enum class SearchLength { kShort, kLong, kVeryLong };
+
 namespace attempt_runner_detail {
 
 inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
 
 // How a block of attempts ended on one thread.
 struct BlockEnd {
@@ -142,7 +148,7 @@ class AttemptRunner {
 
   template <class Result, class Attempt>
   std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t /*serial_prefix*/ = 0,
-                    bool /*long_expected*/ = false) {
+                    SearchLength /*expected*/ = SearchLength::kShort) {
     return attempt_runner_detail::run_in_order(attempt, result);
   }
 };
@@ -180,17 +186,25 @@ inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 
 // The layout of a search's attempts after those the caller runs alone:
 // - Up to the attempt at which the search is shared (kShareAtAttempt in attempt_runner.cpp),
-//   the attempts are dealt out in blocks of kLaneBlock to the search's lanes, in turn: block k
-//   of the search belongs to lane k % lanes. Lane 0 is the caller's, lanes 1 .. lanes - 1 those
+//   the attempts are dealt out in blocks to the search's lanes, in turn: block k of the search
+//   belongs to lane k % lanes. The first kSmallLaneBlocks blocks of each lane hold kLaneBlock
+//   attempts, so that a search that ends soon is shared from its start; the later ones
+//   kLargeLaneBlock, since each block costs a jump of the stream and a fault test. Lane 0 is the caller's, lanes 1 .. lanes - 1 those
 //   of the hot workers. Each lane's blocks are taken from a counter of its own, which only
 //   its thread touches until the others have run out of their lanes and take what it has
 //   left; besides, a thread only shows, in its own cache line, the block it is in, and reads
 //   the least ending index found so far.
 // - From there on the attempts are taken in chunks of kSharedChunk from one counter by every
 //   thread that comes, the sleeping workers too, which the first worker to get there wakes.
-//   A chunk takes a few microseconds, so the counter is met seldom.
+//   A chunk takes some 15 us, so the counter is met seldom: with chunks of 32, fifteen threads
+//   ran a search of 342,031 attempts 4.5 times as fast as one, with chunks of 128 nine times.
+//   A search that lab1 expects to be very long is shared after kVeryLongLaneBlocks small
+//   blocks of each lane, so that the workers woken for it find chunks when they come.
 inline constexpr std::uint64_t kLaneBlock = 4;
-inline constexpr std::uint64_t kSharedChunk = 32;
+inline constexpr std::uint64_t kSmallLaneBlocks = 8;
+inline constexpr std::uint64_t kLargeLaneBlock = 16;
+inline constexpr std::uint64_t kSharedChunk = 128;
+inline constexpr std::uint64_t kVeryLongLaneBlocks = 8;
 
 // The workers' shared state that a search reaches: it wakes the sleeping ones when it grows
 // long (the thread that takes the first attempt past the threshold calls wake_all()).
@@ -241,8 +255,10 @@ class Search final : public SearchBase {
   // `first` .. `shared_from` - 1 go to `lanes` lanes, the rest to shared chunks. Published to
   // the workers by the runner's store of the open search.
   void open(std::uint64_t id, const Attempt& attempt, int lanes, std::uint64_t first,
-            std::uint64_t shared_from) {
+            std::uint64_t shared_from, bool wake_early) {
     id_ = id;
+    wake_early_ = wake_early;
+    large_from_ = first + (kSmallLaneBlocks * kLaneBlock * static_cast<std::uint64_t>(lanes));
     first_ = first;
     lanes_ = lanes;
     shared_from_ = shared_from;
@@ -259,6 +275,12 @@ class Search final : public SearchBase {
   }
 
   void work(int thread) override {
+    // A search expected to be very long: the first worker to join wakes the sleeping ones,
+    // sparing the caller the system call.
+    if (wake_early_ && thread != 0 && !woken_.load(std::memory_order_relaxed) &&
+        !woken_.exchange(true)) {
+      crew_->wake_all();
+    }
     Result out{};
     // The thread's own lane first, then the blocks left in the other lanes, so that a lane
     // whose thread is slow or absent holds nobody up (the caller takes every block below the
@@ -318,13 +340,15 @@ class Search final : public SearchBase {
   // The first attempt of block `number` of `lane`, and the end of the block or chunk that
   // starts at `begin`.
   std::uint64_t lane_block(int lane, std::uint64_t number) const {
-    return first_ +
-           (((number * static_cast<std::uint64_t>(lanes_)) + static_cast<std::uint64_t>(lane)) *
-            kLaneBlock);
+    const auto lanes = static_cast<std::uint64_t>(lanes_);
+    const auto own = static_cast<std::uint64_t>(lane);
+    if (number < kSmallLaneBlocks) return first_ + (((number * lanes) + own) * kLaneBlock);
+    return large_from_ + ((((number - kSmallLaneBlocks) * lanes) + own) * kLargeLaneBlock);
   }
   std::uint64_t block_end(std::uint64_t begin) const {
     if (begin >= shared_from_) return begin + kSharedChunk;
-    return begin + kLaneBlock < shared_from_ ? begin + kLaneBlock : shared_from_;
+    const std::uint64_t end = begin + (begin < large_from_ ? kLaneBlock : kLargeLaneBlock);
+    return end < shared_from_ ? end : shared_from_;
   }
 
   // Takes the next block or chunk from `counter` for `thread`, which shows it before it takes
@@ -400,6 +424,8 @@ class Search final : public SearchBase {
 
   std::uint64_t first_ = 0;
   int lanes_ = 1;
+  bool wake_early_ = false;
+  std::uint64_t large_from_ = 0;  // the first attempt of the lanes' large blocks
   std::uint64_t shared_from_ = 0;
   Crew* const crew_;
   std::optional<Attempt> attempt_;
@@ -438,10 +464,11 @@ class AttemptRunner {
   // workers then join from the start. One thread at a time calls run() on a runner.
   template <class Result, class Attempt>
   std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0,
-                    bool long_expected = false) {
+                    SearchLength expected = SearchLength::kShort) {
     using namespace attempt_runner_detail;
     if (workers_.empty()) return run_in_order(attempt, result);
-    const std::uint64_t solo = long_expected || serial_prefix > solo_ ? serial_prefix : solo_;
+    const std::uint64_t solo =
+        expected != SearchLength::kShort || serial_prefix > solo_ ? serial_prefix : solo_;
     std::uint64_t begin = 0;
     if (raised_fp_faults() != 0) {
       // A fault pending before the loop: the plain order reports it after attempt 0.
@@ -466,8 +493,15 @@ class AttemptRunner {
     std::unique_ptr<SearchBase> search = spare_search(kind_of<Search<Result, Attempt>>());
     if (search == nullptr) search = std::make_unique<Search<Result, Attempt>>(threads(), &crew_);
     auto* const searching = static_cast<Search<Result, Attempt>*>(search.get());
-    searching->open(++searches_, attempt, hot < participants ? hot : participants, begin,
-                    begin < share_at_ ? share_at_ : begin);
+    const int lanes = hot < participants ? hot : participants;
+    const bool very_long = expected == SearchLength::kVeryLong && participants > lanes;
+    // A very long search is shared from after a few blocks of each lane, so that the workers
+    // woken for it find chunks to take when they come.
+    const std::uint64_t share_at =
+        very_long ? begin + (kVeryLongLaneBlocks * kLaneBlock * static_cast<std::uint64_t>(lanes))
+                  : share_at_;
+    searching->open(++searches_, attempt, lanes, begin, begin < share_at ? share_at : begin,
+                    very_long);
     const std::uint64_t started = ticks();
     dispatch(std::move(search));  // kept, retired, until no worker is left in it
     const std::uint64_t index = searching->outcome(result);
@@ -477,6 +511,7 @@ class AttemptRunner {
     return index;
   }
 
+ public:
  private:
   void worker_main(int thread);
   // Opens the search to the workers, takes part in it and finishes it on the caller.
@@ -507,6 +542,7 @@ class AttemptRunner {
   };
   static constexpr std::uint64_t kBudgetWindow = 512;  // searches
   std::vector<Ledger> ledgers_;                        // index 0 unused: the caller
+  const int most_hot_;    // the number of hot workers for the processors, at most
   std::atomic<int> hot_;  // workers 1 .. hot_ spin between searches; the rest sleep
   // The caller's account of the work, for the budget: ticks and attempts of its blocks run
   // alone, ticks in searches and the attempts that the plain order would have run in them.

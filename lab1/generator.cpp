@@ -184,6 +184,7 @@ using namespace lab1_detail;
 
 // |r_xy| above which the z search is expected to be long (see below).
 constexpr Extended kLongZSearchAt = 0.85_ext;
+constexpr Extended kVeryLongZSearchAt = 0.97_ext;
 
 std::uint8_t draw_column_number(RandomSource& source) {
   return static_cast<std::uint8_t>(check_range(add_u16(source.random_below(3), 1), kByteRange));
@@ -203,7 +204,7 @@ template <class Screen, class Accept>
 CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
                                const ColumnStatistics& from_statistics, TargetBand band,
                                Screen screened_out, Accept accept, std::uint64_t serial_prefix,
-                               bool long_expected, std::uint64_t& attempts) {
+                               SearchLength expected, std::uint64_t& attempts) {
   // The attempt owns copies of what it reads: a worker may finish it after this call is over.
   const std::uint32_t start = source.state();
   const auto attempt = [start, from, from_statistics, band, screened_out, accept](
@@ -215,7 +216,7 @@ CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
   };
   CorrelatedColumn accepted;
   const std::uint64_t index =
-      AttemptRunner::shared().run(attempt, accepted, serial_prefix, long_expected);
+      AttemptRunner::shared().run(attempt, accepted, serial_prefix, expected);
   source.discard_draws(kAttemptDraws * (index + 1));
   attempts += index + 1;
   return accepted;
@@ -263,14 +264,17 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
         return y_screened_out(start, x_screen, screen_band(kYBand));
       },
       [](const CorrelatedColumn& candidate) { return y_accepted(candidate.correlation); }, 1,
-      false, trace.y_attempts);
+      SearchLength::kShort, trace.y_attempts);
   write_column(table, col_y, y.values);
 
   // Stage 6 needs z correlated with y and hardly with x, which a stronger r_xy makes rarer: in
   // lab1gen 65535 (2026) the z searches of calls with |r_xy| below 0.85 end within 26 attempts
   // (the median), those above take from 30 to many thousands. Only the expected length of the
   // search follows from it, not its outcome.
-  const bool long_z_search = magnitude(y.correlation) > kLongZSearchAt;
+  const Extended r_xy = magnitude(y.correlation);
+  const SearchLength z_length = r_xy > kVeryLongZSearchAt ? SearchLength::kVeryLong
+                                : r_xy > kLongZSearchAt     ? SearchLength::kLong
+                                                            : SearchLength::kShort;
   const ScreenColumn y_screen = screen_column(y.values);
   const CorrelatedColumn z = attempt_until(
       source, y.values, y.statistics, kZBand,
@@ -282,7 +286,7 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
                z_independent_enough(
                    sample_correlation(x, x_statistics, candidate.values, candidate.statistics));
       },
-      0, long_z_search, trace.z_attempts);
+      0, z_length, trace.z_attempts);
   write_column(table, col_z, z.values);
 }
 

@@ -59,16 +59,18 @@ TEST(AttemptRunner, FirstEndingIndexInStreamOrder) {
       {"floating-point fault before acceptance", {300, 299, true}, 299, kErrorDivisionByZero},
       {"floating-point fault beyond acceptance", {300, 301, true}, 300, 0},
   };
-  // A long search expected: the workers join from attempt 0, the caller running none alone.
+  // A long search expected: the workers join from attempt 0, the caller running none alone;
+  // a very long one wakes every worker at once.
   for (const int threads : {1, 2, 5, 16}) {
     AttemptRunner runner(threads);
     for (const Case& c : cases) {
-      for (const bool long_expected : {false, true}) {
-        SCOPED_TRACE(testing::Message() << c.what << ", threads " << threads
-                                        << (long_expected ? ", long expected" : ""));
+      for (const SearchLength length :
+           {SearchLength::kShort, SearchLength::kLong, SearchLength::kVeryLong}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", threads " << threads << ", length "
+                                        << static_cast<int>(length));
         Outcome result;
         try {
-          const std::uint64_t index = runner.run(c.attempts, result, 0, long_expected);
+          const std::uint64_t index = runner.run(c.attempts, result, 0, length);
           EXPECT_EQ(c.failure, 0);
           EXPECT_EQ(index, c.index);
           Outcome expected;
