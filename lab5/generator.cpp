@@ -1,6 +1,8 @@
 #include "lab5/generator.h"
 
+#include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cmath>
 #include <source_location>
 
@@ -69,6 +71,57 @@ Extended cell(const Lab5Table& table, std::int32_t row, std::int32_t col,
 std::uint8_t to_byte(std::int32_t value,
                      std::source_location where = std::source_location::current()) {
   return static_cast<std::uint8_t>(check_range(value, kByteRange, where));
+}
+
+// The least cell of column `col`. Each cell converts to Extended exactly, so comparing the
+// converted cells is comparing the integers, and the Float48 that holds the least one holds it
+// exactly: found in integers, with no rounding and no flag to raise.
+std::int32_t least_cell(const Lab5Table& table, std::int32_t col) {
+  std::int32_t least = table.at(1, col);
+  for (std::int32_t i = 2; i <= kRows; ++i) least = std::min(least, table.at(i, col));
+  return least;
+}
+
+// A Float48 running sum of integer terms, rounded on every store: kept as an exact integer
+// for as long as every store would be exact (below 2^40 in magnitude), from there on stored,
+// and rounded, after every term. stored() is what the item holds after the terms so far.
+class RoundedRunningSum {
+ public:
+  void add(std::int32_t term) {
+    if (!rounded_) {
+      const std::int64_t sum = exact_ + term;
+      if (sum > -kExactLimit && sum < kExactLimit) {
+        exact_ = sum;
+        return;
+      }
+      rounded_ = true;
+      stored_ = store(static_cast<Extended>(exact_) + static_cast<Extended>(term));
+      return;
+    }
+    stored_ = store(load(stored_) + static_cast<Extended>(term));
+  }
+
+  Float48 stored() const {
+    return rounded_ ? stored_ : Float48::from_extended(static_cast<Extended>(exact_));
+  }
+
+ private:
+  static constexpr std::int64_t kExactLimit = std::int64_t{1} << 40;
+
+  std::int64_t exact_ = 0;
+  bool rounded_ = false;
+  Float48 stored_;
+};
+
+// A cell plus a shift that is a whole number (an exact integer Float48 below 2^33 in
+// magnitude), chopped: the Extended sum of two such integers is exact, so chopping it gives
+// the integer sum whenever that lies in the 32-bit range. Outside it, the Extended operations
+// run as written and end the run as they do (207).
+std::int32_t shifted_cell(std::int32_t value, std::int64_t whole_shift, Float48 shift,
+                          std::source_location where = std::source_location::current()) {
+  const std::int64_t sum = whole_shift + value;
+  if (sum >= INT32_MIN && sum <= INT32_MAX) [[likely]] return static_cast<std::int32_t>(sum);
+  return trunc_int32(load(shift) + static_cast<Extended>(value), where);
 }
 
 // The moments of column `column`, into column_mean and column_variance at that index.
@@ -150,11 +203,14 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
     corr = store((source.random_real() * kCorrWidth) + 0.5L);
     if (load(slope) < 0.0L) corr = negated(corr);
 
-    // Noise-free pass: its variance sets the noise variance.
+    // Noise-free pass: its variance sets the noise variance. Its products slope * x1 are the
+    // noisy pass's too, kept here rather than formed again.
+    Extended sloped_x1[kRows];
     ColumnMoments clean = column_moments(s, y);
     for (std::int32_t i = 1; i <= kRows; ++i) {
       std::int32_t& value = table.at(i, y);
-      value = trunc_int32(load(slope) * cell(table, i, x1));
+      sloped_x1[i - 1] = load(slope) * cell(table, i, x1);
+      value = trunc_int32(sloped_x1[i - 1]);
       clean.add(value);
     }
     clean.finish();
@@ -181,34 +237,35 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
       draw_deviate_sums(source, kRows, sums);
       for (std::int32_t i = 1; i <= kRows; ++i) {
         const Extended deviate = centred_deviate(sums[i - 1]);
-        table.at(i, y) = trunc_int32((deviate * load(width)) + (load(slope) * cell(table, i, x1)));
+        table.at(i, y) = trunc_int32((deviate * load(width)) + sloped_x1[i - 1]);
       }
 
-      low = Float48::from_int32(table.at(1, y));
-      for (std::int32_t i = 2; i <= kRows; ++i) {
-        if (load(low) > cell(table, i, y)) low = Float48::from_int32(table.at(i, y));
-      }
+      const std::int32_t least = least_cell(table, y);
+      low = Float48::from_int32(least);
       if constexpr (kTraced) {
         if (record) record->least_value = trunc_int32(load(low));
       }
       // A least value of 0 or more stays as it is, so it enters the shift unchanged.
       if (load(low) < 0.0L) low = negated(low);
       const std::uint16_t shift_draw = source.random_below(100);
+      const std::int64_t whole_shift =
+          std::int64_t{add_u16(shift_draw, 10)} + (least < 0 ? -std::int64_t{least} : least);
       shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
 
       ColumnMoments shifted = column_moments(s, y);
-      corr = Float48();
+      RoundedRunningSum cross;
       std::int32_t largest = 0;
       for (std::int32_t i = 1; i <= kRows; ++i) {
         std::int32_t& value = table.at(i, y);
-        value = trunc_int32(load(shift) + static_cast<Extended>(value));
+        value = shifted_cell(value, whole_shift, shift);
         shifted.add(value);
-        corr = store(load(corr) + static_cast<Extended>(mul_i32(value, table.at(i, x1))));
+        cross.add(mul_i32(value, table.at(i, x1)));
         if constexpr (kTraced) {
           if (value > largest) largest = value;
         }
       }
       shifted.finish();
+      corr = cross.stored();
       corr = store(((load(corr) / 50.0L) - (load(mean_y) * load(mean_x1))) /
                    sqrt_extended(load(variance_y) * load(variance_x1)));
 
@@ -268,10 +325,8 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   }
 
   Float48& low = s.column_low.at(kResponse);
-  low = Float48::from_int32(table.at(1, kResponse));
-  for (std::int32_t i = 2; i <= kRows; ++i) {
-    if (load(low) > cell(table, i, kResponse)) low = Float48::from_int32(table.at(i, kResponse));
-  }
+  const std::int32_t least = least_cell(table, kResponse);
+  low = Float48::from_int32(least);
   if constexpr (kTraced) trace->response_least = trunc_int32(load(low));
   // Unlike the collinear column, a least value above 0 is not added to the shift.
   if (load(low) > 0.0L) {
@@ -282,10 +337,12 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   const std::uint16_t shift_draw = source.random_below(100);
   if constexpr (kTraced) trace->response_shift_draw = shift_draw;
   Float48& shift = s.coef.at(0);
+  const std::int64_t whole_shift =
+      std::int64_t{add_u16(shift_draw, 10)} + (least > 0 ? 0 : -std::int64_t{least});
   shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
   for (std::int32_t i = 1; i <= kRows; ++i) {
     std::int32_t& value = table.at(i, kResponse);
-    value = trunc_int32(load(shift) + static_cast<Extended>(value));
+    value = shifted_cell(value, whole_shift, shift);
   }
 }
 
