@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <source_location>
@@ -52,6 +53,19 @@ class Float48 {
     return static_cast<Extended>(value_);
 #else
     return extended_from_bits(value_);
+#endif
+  }
+
+  // Exact: every Float48 value is a double (40 significant bits, exponents -128 to 126).
+  double to_double() const {
+#if LAB_EXTENDED_X87
+    return value_;
+#else
+    if (value_.significand == 0) return 0.0;
+    const std::uint64_t sign = static_cast<std::uint64_t>(value_.sign_exponent >> 15) << 63;
+    const auto exponent =
+        static_cast<std::uint64_t>((value_.sign_exponent & 0x7FFF) - kExtendedBias + 1023);
+    return std::bit_cast<double>(sign | (exponent << 52) | ((value_.significand << 1) >> 12));
 #endif
   }
 

@@ -9,9 +9,17 @@
 #include "common/checks.h"
 #include "common/extended.h"
 #include "common/normal_deviate.h"
+#include "lab5/chops.h"
 
 namespace lab {
 namespace {
+
+using lab5_detail::chop_noisy_cell;
+using lab5_detail::ChopOperand;
+using lab5_detail::chop_response_step;
+using lab5_detail::chop_sloped_cell;
+using lab5_detail::chop_uniform_cell;
+using lab5_detail::kScreenedChops;
 
 constexpr int kRows = Lab5Table::kRows;
 constexpr int kResponse = 6;
@@ -61,11 +69,6 @@ constexpr Extended kCorrHigh = 0.8_ext;
 
 // Exact: a stored value negated is a stored value.
 Float48 negated(Float48 v) { return Float48::from_extended(-v.to_extended()); }
-
-Extended cell(const Lab5Table& table, std::int32_t row, std::int32_t col,
-              std::source_location where = std::source_location::current()) {
-  return static_cast<Extended>(table.at(row, col, where));
-}
 
 // An integer that goes into an unsigned 8-bit variable: tested against 0..255 (201).
 std::uint8_t to_byte(std::int32_t value,
@@ -157,9 +160,12 @@ void fill_uniform_column(RandomSource& source, Lab5State& s, Lab5Table& table, s
   low = Float48::from_int32(add_u16(source.random_below(191), 10));
   width = store((load(low) * 20.0L) + ((source.random_real() * 10.0L) * load(low)));
   ColumnMoments moments = column_moments(s, f);
+  const ChopOperand low_operand(low);
+  const ChopOperand width_operand(width);
   for (std::int32_t i = 1; i <= kRows; ++i) {
     std::int32_t& value = table.at(i, f);
-    value = trunc_int32(load(low) + (source.random_real() * load(width)));
+    value = chop_uniform_cell<kScreenedChops>(low_operand, source.random_real_numerator(),
+                                              width_operand);
     moments.add(value);
   }
   moments.finish();
@@ -203,14 +209,12 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
     corr = store((source.random_real() * kCorrWidth) + 0.5L);
     if (load(slope) < 0.0L) corr = negated(corr);
 
-    // Noise-free pass: its variance sets the noise variance. Its products slope * x1 are the
-    // noisy pass's too, kept here rather than formed again.
-    Extended sloped_x1[kRows];
+    // Noise-free pass: its variance sets the noise variance.
+    const ChopOperand slope_operand(slope);
     ColumnMoments clean = column_moments(s, y);
     for (std::int32_t i = 1; i <= kRows; ++i) {
       std::int32_t& value = table.at(i, y);
-      sloped_x1[i - 1] = load(slope) * cell(table, i, x1);
-      value = trunc_int32(sloped_x1[i - 1]);
+      value = chop_sloped_cell<kScreenedChops>(slope_operand, table.at(i, x1));
       clean.add(value);
     }
     clean.finish();
@@ -235,9 +239,10 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
       // The 50 deviates follow one another with no other draw between them.
       std::uint64_t sums[kRows];
       draw_deviate_sums(source, kRows, sums);
+      const ChopOperand scale_operand(width);
       for (std::int32_t i = 1; i <= kRows; ++i) {
-        const Extended deviate = centred_deviate(sums[i - 1]);
-        table.at(i, y) = trunc_int32((deviate * load(width)) + sloped_x1[i - 1]);
+        table.at(i, y) = chop_noisy_cell<kScreenedChops>(sums[i - 1], scale_operand,
+                                                         slope_operand, table.at(i, x1));
       }
 
       const std::int32_t least = least_cell(table, y);
@@ -302,22 +307,29 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   std::uint64_t sums[kRows * 3];
   draw_deviate_sums(source, kRows * active_count(s), sums);
   const std::uint64_t* next_sum = sums;
+  const ChopOperand scale_operand(s.noise_scale);
+  const std::int32_t active_factors = active_count(s);
+  std::array<std::int32_t, 3> factor{};
+  std::array<ChopOperand, 3> coef_operand{ChopOperand(Float48()), ChopOperand(Float48()),
+                                         ChopOperand(Float48())};
+  for (std::int32_t j = 1; j <= active_factors; ++j) {
+    const auto index = static_cast<std::size_t>(j - 1);
+    factor[index] = s.factor_order.at(j);
+    coef_operand[index] = ChopOperand(s.coef.at(factor[index]));
+  }
   for (std::int32_t i = 1; i <= kRows; ++i) {
     // The cell's value after each factor, held here and stored once the row is complete.
     std::int32_t value = 0;
-    const std::int32_t active = active_count(s);
-    for (std::int32_t j = 1; j <= active; ++j) {
-      const std::int32_t f = s.factor_order.at(j);
-      const Extended partial =
-          static_cast<Extended>(value) + (load(s.coef.at(f)) * cell(table, i, f));
-      // The deviate's exact value, which its Float48 store would hold unchanged.
-      const Extended deviate = centred_deviate(*next_sum++);
-      value = trunc_int32(partial + (deviate * load(s.noise_scale)));
+    for (std::int32_t j = 1; j <= active_factors; ++j) {
+      const auto index = static_cast<std::size_t>(j - 1);
+      const std::uint64_t sum = *next_sum++;
+      value = chop_response_step<kScreenedChops>(value, coef_operand[index],
+                                                 table.at(i, factor[index]), sum, scale_operand);
       if constexpr (kTraced) {
         if (i == 1) {
           trace->response_row1_steps[static_cast<std::size_t>(j - 1)] = value;
           trace->response_row1_deviates[static_cast<std::size_t>(j - 1)] =
-              Float48::from_extended(deviate);
+              Float48::from_extended(centred_deviate(sum));
         }
       }
     }

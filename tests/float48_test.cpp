@@ -108,8 +108,11 @@ TEST(Float48, AgreesWithSlowModelOnRandomSignificands) {
         {significand, static_cast<std::uint16_t>(sign | (exponent + kExtendedBias))});
     const Extended expected = model_store(x);
     if (test::fabs(expected) >= 0x1p127L) continue;
-    ASSERT_EQ(Float48::from_extended(x).to_extended(), expected) << x;
+    const Float48 stored = Float48::from_extended(x);
+    ASSERT_EQ(stored.to_extended(), expected) << x;
+    ASSERT_EQ(stored.to_double(), static_cast<double>(expected)) << x;  // exact both ways
   }
+  EXPECT_EQ(std::signbit(Float48().to_double()), false);
 }
 
 }  // namespace
