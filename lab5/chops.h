@@ -52,29 +52,38 @@ inline double deviate_double(std::uint64_t sum) {
   return static_cast<double>(static_cast<std::int64_t>(sum) - (std::int64_t{6} << 32)) * 0x1p-32;
 }
 
-// The Extended expressions, kept out of line where the screen has settled nearly every call.
+// The Extended expressions, inlined where they always run; where the screen runs first and has
+// settled nearly every call, called out of line (through `unsettled`), which keeps the
+// screen's loops small.
 #if defined(__GNUC__)
-#define LAB_CHOP_EXPRESSION [[gnu::noinline, gnu::cold]] inline
+#define LAB_CHOP_COLD [[gnu::noinline, gnu::cold]]
+#define LAB_CHOP_SCREEN [[gnu::always_inline]] inline
 #else
-#define LAB_CHOP_EXPRESSION inline
+#define LAB_CHOP_COLD
+#define LAB_CHOP_SCREEN inline
 #endif
 
-LAB_CHOP_EXPRESSION std::int32_t uniform_cell_expression(Float48 low, std::uint32_t k,
+template <class Expression>
+LAB_CHOP_COLD std::int32_t unsettled(const Expression& expression) {
+  return expression();
+}
+
+inline std::int32_t uniform_cell_expression(Float48 low, std::uint32_t k,
                                                          Float48 width, std::source_location where) {
   return trunc_int32(low.to_extended() + (over_2_to_32(k) * width.to_extended()), where);
 }
-LAB_CHOP_EXPRESSION std::int32_t sloped_cell_expression(Float48 slope, std::int32_t x,
+inline std::int32_t sloped_cell_expression(Float48 slope, std::int32_t x,
                                                         std::source_location where) {
   return trunc_int32(slope.to_extended() * static_cast<Extended>(x), where);
 }
-LAB_CHOP_EXPRESSION std::int32_t noisy_cell_expression(std::uint64_t deviate_sum, Float48 scale,
+inline std::int32_t noisy_cell_expression(std::uint64_t deviate_sum, Float48 scale,
                                                        Float48 slope, std::int32_t x,
                                                        std::source_location where) {
   return trunc_int32((centred_deviate(deviate_sum) * scale.to_extended()) +
                          (slope.to_extended() * static_cast<Extended>(x)),
                      where);
 }
-LAB_CHOP_EXPRESSION std::int32_t response_step_expression(std::int32_t value, Float48 coef,
+inline std::int32_t response_step_expression(std::int32_t value, Float48 coef,
                                                           std::int32_t x,
                                                           std::uint64_t deviate_sum,
                                                           Float48 scale,
@@ -91,12 +100,6 @@ struct ChopOperand {
   double value;
 };
 
-#if defined(__GNUC__)
-#define LAB_CHOP_SCREEN [[gnu::always_inline]] inline
-#else
-#define LAB_CHOP_SCREEN inline
-#endif
-
 // A uniform cell: trunc(low + (k / 2^32) * width), low and width positive.
 template <bool kScreened>
 LAB_CHOP_SCREEN std::int32_t chop_uniform_cell(const ChopOperand& low, std::uint32_t k,
@@ -107,6 +110,7 @@ LAB_CHOP_SCREEN std::int32_t chop_uniform_cell(const ChopOperand& low, std::uint
     const double sum = low.value + product;
     const SettledChop chop = settled_chop(sum, std::fabs(product) + std::fabs(sum));
     if (chop.settled) [[likely]] return chop.value;
+    return unsettled([&] { return uniform_cell_expression(low.stored, k, width.stored, where); });
   }
   return uniform_cell_expression(low.stored, k, width.stored, where);
 }
@@ -119,6 +123,7 @@ LAB_CHOP_SCREEN std::int32_t chop_sloped_cell(const ChopOperand& slope, std::int
     const double product = slope.value * x;
     const SettledChop chop = settled_chop(product, std::fabs(product));
     if (chop.settled) [[likely]] return chop.value;
+    return unsettled([&] { return sloped_cell_expression(slope.stored, x, where); });
   }
   return sloped_cell_expression(slope.stored, x, where);
 }
@@ -135,6 +140,9 @@ LAB_CHOP_SCREEN std::int32_t chop_noisy_cell(std::uint64_t deviate_sum, const Ch
     const SettledChop chop =
         settled_chop(sum, std::fabs(noise) + std::fabs(sloped) + std::fabs(sum));
     if (chop.settled) [[likely]] return chop.value;
+    return unsettled([&] {
+      return noisy_cell_expression(deviate_sum, scale.stored, slope.stored, x, where);
+    });
   }
   return noisy_cell_expression(deviate_sum, scale.stored, slope.stored, x, where);
 }
@@ -154,6 +162,9 @@ LAB_CHOP_SCREEN std::int32_t chop_response_step(std::int32_t value, const ChopOp
     const SettledChop chop = settled_chop(
         total, std::fabs(step) + std::fabs(partial) + std::fabs(noise) + std::fabs(total));
     if (chop.settled) [[likely]] return chop.value;
+    return unsettled([&] {
+      return response_step_expression(value, coef.stored, x, deviate_sum, scale.stored, where);
+    });
   }
   return response_step_expression(value, coef.stored, x, deviate_sum, scale.stored, where);
 }
