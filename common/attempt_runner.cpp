@@ -64,8 +64,9 @@ bool spin_until(Done done, std::uint64_t limit) {
 //   no attempt: the caller and the hot workers keep all their processors busy for the whole
 //   run, so their number sets the run's processor time. Up to three (two on three or four
 //   processors, one on two): with the caller, four threads take the medium searches that hold
-//   most of the attempts (lab1gen 65535 in 2026: 0.84 s on 15 processors, against 1.0 s with
-//   one hot worker fewer and 0.77 s with one more, at 0.4 s more of processor time). A budget
+//   most of the attempts (lab1gen 65535 in 2026 on 15 processors of a busy machine, two runs
+//   each: 0.92 and 1.12 s with three, 1.13 and 1.31 s with two, 0.93 and 1.24 s with four, at
+//   0.4 s more processor time than three and 0.5 s more than two). A budget
 //   (adapt_hot_workers) takes hot workers away on a machine so busy that they spin far more.
 // - The other workers sleep until a search passes 4096 attempts, about 0.1 ms on the caller
 //   and the hot workers, or until one opens that lab1 expects to be very long. Waking a
@@ -245,10 +246,12 @@ std::unique_ptr<attempt_runner_detail::SearchBase> AttemptRunner::spare_search(c
 // Over each window of searches, the processor time that the process spent is weighed against
 // the work that the plain order would have done: the caller's time outside searches, and the
 // attempts below each search's end at what an attempt costs on the caller alone (an estimate
-// that reads some 15% above the whole run's ratio to one pinned thread). Spent above 1.9
-// times the work makes one hot worker fewer (never none), below 1.6 times one more, up to the
-// number for the processors: a busy machine, which stretches the serial stretch that the hot
-// workers spin through and slows their attempts, gets fewer of them. Where the processor times cannot be read, the caller's time, the workers'
+// that reads above the whole run's ratio to one pinned thread: 1.8 to 2.1 with three hot
+// workers on 15 processors, 1.5 with two). Spent above 2.4 times the work makes one hot worker
+// fewer (never none), below 2.0 times one more, up to the number for the processors: a busy
+// machine, which stretches the serial stretch that the hot workers spin through and slows
+// their attempts, gets fewer of them. (At 1.9 and 1.6 the count went back and forth between
+// one and three on a machine with a load average of 4.) Where the processor times cannot be read, the caller's time, the workers'
 // spinning and their time in searches stand in for them.
 void AttemptRunner::adapt_hot_workers() {
   const std::uint64_t now = attempt_runner_detail::ticks();
@@ -292,9 +295,9 @@ void AttemptRunner::adapt_hot_workers() {
   caller_before_ = caller;
   if (first || attempt_ns_ == 0) return;
   const int hot = hot_.load(std::memory_order_relaxed);
-  if (spent_ns > 1.9 * work_ns) {
+  if (spent_ns > 2.4 * work_ns) {
     if (hot > 1) hot_.store(hot - 1);
-  } else if (spent_ns < 1.6 * work_ns && hot < most_hot_) {
+  } else if (spent_ns < 2.0 * work_ns && hot < most_hot_) {
     hot_.store(hot + 1);
     crew_.wake_all();
   }
