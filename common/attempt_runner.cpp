@@ -62,11 +62,14 @@ bool spin_until(Done done, std::uint64_t limit) {
 // - A few workers are hot: they spin through the serial stretch, so a search that goes on is
 //   shared at once, each hot worker taking its lane. What they spin is processor time spent on
 //   no attempt: the caller and the hot workers keep all their processors busy for the whole
-//   run, so their number sets the run's processor time. Up to three (two on three or four
-//   processors, one on two): with the caller, four threads take the medium searches that hold
-//   most of the attempts (lab1gen 65535 in 2026 on 15 processors of a busy machine, two runs
-//   each: 0.92 and 1.12 s with three, 1.13 and 1.31 s with two, 0.93 and 1.24 s with four, at
-//   0.4 s more processor time than three and 0.5 s more than two). A budget
+//   run, so their number sets the run's processor time. Up to three (four from 12 processors,
+//   two on three or four, one on two): with the caller, four threads take the medium searches
+//   that hold most of the attempts. lab1gen 65535 in 2026 on a machine with a load average of
+//   2 (medians of five runs): 1.09 s on 15 processors with four, 1.19 s with three, 1.18 s on
+//   8 with three, at 5.3, 4.8 and 4.7 s of processor time (2.9 s on one); on a busier one,
+//   two runs each on 15: 0.92 and 1.12 s with three, 1.13 and 1.31 s with two, 0.93 and
+//   1.24 s with four. So a fourth hot worker makes 15 processors faster than 8, which the
+//   sleeping workers alone do not, at 0.5 s more processor time. A budget
 //   (adapt_hot_workers) takes hot workers away on a machine so busy that they spin far more.
 // - The other workers sleep until a search passes 4096 attempts, about 0.1 ms on the caller
 //   and the hot workers, or until one opens that lab1 expects to be very long. Waking a
@@ -78,7 +81,8 @@ constexpr std::uint64_t kShareAtAttempt = 4096;
 
 int most_hot_workers(int threads) {
   if (threads <= 2) return threads - 1;
-  return threads <= 4 ? 2 : 3;
+  if (threads <= 4) return 2;
+  return threads < 12 ? 3 : 4;
 }
 
 std::int64_t steady_ns() {
@@ -92,7 +96,8 @@ std::int64_t steady_ns() {
 
 namespace attempt_runner_detail {
 
-void Crew::wake_all() {
+void Crew::wake_all(std::uint64_t id) {
+  woken_for.store(id);
   long_word.fetch_add(1);
   if (long_sleepers.load() > 0) long_word.notify_all();
 }
@@ -166,8 +171,8 @@ void AttemptRunner::worker_main(int thread) {
     const bool taking_part = thread < participants_.load(std::memory_order_relaxed);
     const bool hot = taking_part && thread <= hot_.load(std::memory_order_relaxed);
     if (!hot) {
-      // A sleeping worker takes part only in the searches that wake it (long ones), and sleeps
-      // again as soon as it is out of one: between long searches it burns nothing.
+      // A sleeping worker takes part only in the search that wakes it (a long one), and sleeps
+      // again as soon as it is out of it: between long searches it burns nothing.
       const std::uint32_t word = crew_.long_word.load();
       if (word == seen_long) {
         crew_.long_sleepers.fetch_add(1);
@@ -176,7 +181,9 @@ void AttemptRunner::worker_main(int thread) {
         continue;
       }
       seen_long = word;
-      if (taking_part) join();
+      // Only the search that woke it: one that has ended by the time the worker is up
+      // leaves it to sleep again rather than join a later, short one.
+      if (taking_part && crew_.woken_for.load() == open_id_.load()) join();
       continue;
     }
     const std::uint64_t waiting = attempt_runner_detail::ticks();
@@ -245,14 +252,17 @@ std::unique_ptr<attempt_runner_detail::SearchBase> AttemptRunner::spare_search(c
 
 // Over each window of searches, the processor time that the process spent is weighed against
 // the work that the plain order would have done: the caller's time outside searches, and the
-// attempts below each search's end at what an attempt costs on the caller alone (an estimate
-// that reads above the whole run's ratio to one pinned thread: 1.8 to 2.1 with three hot
-// workers on 15 processors, 1.5 with two). Spent above 2.4 times the work makes one hot worker
-// fewer (never none), below 2.0 times one more, up to the number for the processors: a busy
-// machine, which stretches the serial stretch that the hot workers spin through and slows
-// their attempts, gets fewer of them. (At 1.9 and 1.6 the count went back and forth between
-// one and three on a machine with a load average of 4.) Where the processor times cannot be read, the caller's time, the workers'
-// spinning and their time in searches stand in for them.
+// attempts below each search's end at what an attempt costs on the caller alone. On a quiet
+// machine the estimate comes near the whole run's ratio to one pinned thread: 1.9 on average
+// with four hot workers on 15 processors, 1.5 with three on 8, 1.4 with two on 4, where the
+// whole runs came to 1.8, 1.6 and 1.35; at a load average of 4 it read 1.8 to 2.1 with three
+// on 15. Spent above 2.4 times the work makes one hot worker fewer (never none), below 2.0
+// times one more, up to the number for the processors: a busy machine, which stretches the
+// serial stretch that the hot workers spin through and slows their attempts, gets fewer of
+// them (at 1.9 and 1.6 the count went back and forth between one and three at that load). So
+// the number for the processors, not the budget, sets the processor time. Where the processor
+// times cannot be read, the caller's time, the workers' spinning and their time in searches
+// stand in for them.
 void AttemptRunner::adapt_hot_workers() {
   const std::uint64_t now = attempt_runner_detail::ticks();
   const std::int64_t wall = steady_ns();

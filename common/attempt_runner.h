@@ -210,7 +210,9 @@ inline constexpr std::uint64_t kVeryLongLaneBlocks = 8;
 // long (the thread that takes the first attempt past the threshold calls wake_all()).
 class Crew {
  public:
-  void wake_all();                          // attempt_runner.cpp
+  // Wakes the sleeping workers for search `id` (0: for none, only to look at their part).
+  void wake_all(std::uint64_t id = 0);      // attempt_runner.cpp
+  std::atomic<std::uint64_t> woken_for{0};  // the search of the latest wake-up
   std::atomic<std::uint32_t> long_word{0};  // bumped when a search grows long
   std::atomic<int> long_sleepers{0};
 };
@@ -279,7 +281,7 @@ class Search final : public SearchBase {
     // sparing the caller the system call.
     if (wake_early_ && thread != 0 && !woken_.load(std::memory_order_relaxed) &&
         !woken_.exchange(true)) {
-      crew_->wake_all();
+      crew_->wake_all(id_);
     }
     Result out{};
     // The thread's own lane first, then the blocks left in the other lanes, so that a lane
@@ -400,7 +402,7 @@ class Search final : public SearchBase {
       // are slow to come.
       if ((thread != 0 || begin >= shared_from_ + (4 * kSharedChunk)) &&
           !woken_.load(std::memory_order_relaxed) && !woken_.exchange(true)) {
-        crew_->wake_all();
+        crew_->wake_all(id_);
       }
       const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
       if (block.index != kNone) record(block, out);
