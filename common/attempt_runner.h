@@ -196,8 +196,9 @@ inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 //   the least ending index found so far.
 // - From there on the attempts are taken in chunks of kSharedChunk from one counter by every
 //   thread that comes, the sleeping workers too, which the first worker to get there wakes.
-//   A chunk takes some 15 us, so the counter is met seldom: with chunks of 32, fifteen threads
-//   ran a search of 342,031 attempts 4.5 times as fast as one, with chunks of 128 nine times.
+//   A chunk takes some 15 us, so the counter is met seldom: fifteen threads ran a search of
+//   342,031 attempts (lab1gen 1217 in 2026) 4.5 times as fast as one with chunks of 32, 6.7
+//   times with chunks of 256, and 9 times with chunks of 128 and the workers as they are now.
 //   A search that lab1 expects to be very long is shared after kVeryLongLaneBlocks small
 //   blocks of each lane, so that the workers woken for it find chunks when they come.
 inline constexpr std::uint64_t kLaneBlock = 4;
