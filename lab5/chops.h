@@ -68,26 +68,23 @@ LAB_CHOP_COLD std::int32_t unsettled(const Expression& expression) {
   return expression();
 }
 
-inline std::int32_t uniform_cell_expression(Float48 low, std::uint32_t k,
-                                                         Float48 width, std::source_location where) {
+inline std::int32_t uniform_cell_expression(Float48 low, std::uint32_t k, Float48 width,
+                                            std::source_location where) {
   return trunc_int32(low.to_extended() + (over_2_to_32(k) * width.to_extended()), where);
 }
 inline std::int32_t sloped_cell_expression(Float48 slope, std::int32_t x,
-                                                        std::source_location where) {
+                                           std::source_location where) {
   return trunc_int32(slope.to_extended() * static_cast<Extended>(x), where);
 }
-inline std::int32_t noisy_cell_expression(std::uint64_t deviate_sum, Float48 scale,
-                                                       Float48 slope, std::int32_t x,
-                                                       std::source_location where) {
+inline std::int32_t noisy_cell_expression(std::uint64_t deviate_sum, Float48 scale, Float48 slope,
+                                          std::int32_t x, std::source_location where) {
   return trunc_int32((centred_deviate(deviate_sum) * scale.to_extended()) +
                          (slope.to_extended() * static_cast<Extended>(x)),
                      where);
 }
-inline std::int32_t response_step_expression(std::int32_t value, Float48 coef,
-                                                          std::int32_t x,
-                                                          std::uint64_t deviate_sum,
-                                                          Float48 scale,
-                                                          std::source_location where) {
+inline std::int32_t response_step_expression(std::int32_t value, Float48 coef, std::int32_t x,
+                                             std::uint64_t deviate_sum, Float48 scale,
+                                             std::source_location where) {
   const Extended partial =
       static_cast<Extended>(value) + (coef.to_extended() * static_cast<Extended>(x));
   return trunc_int32(partial + (centred_deviate(deviate_sum) * scale.to_extended()), where);
@@ -102,14 +99,16 @@ struct ChopOperand {
 
 // A uniform cell: trunc(low + (k / 2^32) * width), low and width positive.
 template <bool kScreened>
-LAB_CHOP_SCREEN std::int32_t chop_uniform_cell(const ChopOperand& low, std::uint32_t k,
-                                               const ChopOperand& width,
-                               std::source_location where = std::source_location::current()) {
+LAB_CHOP_SCREEN std::int32_t chop_uniform_cell(
+    const ChopOperand& low, std::uint32_t k, const ChopOperand& width,
+    std::source_location where = std::source_location::current()) {
   if constexpr (kScreened) {
     const double product = (static_cast<double>(k) * 0x1p-32) * width.value;
     const double sum = low.value + product;
     const SettledChop chop = settled_chop(sum, std::fabs(product) + std::fabs(sum));
-    if (chop.settled) [[likely]] return chop.value;
+    if (chop.settled) [[likely]] {
+      return chop.value;
+    }
     return unsettled([&] { return uniform_cell_expression(low.stored, k, width.stored, where); });
   }
   return uniform_cell_expression(low.stored, k, width.stored, where);
@@ -117,12 +116,15 @@ LAB_CHOP_SCREEN std::int32_t chop_uniform_cell(const ChopOperand& low, std::uint
 
 // A noise-free cell: trunc(slope * x).
 template <bool kScreened>
-LAB_CHOP_SCREEN std::int32_t chop_sloped_cell(const ChopOperand& slope, std::int32_t x,
-                              std::source_location where = std::source_location::current()) {
+LAB_CHOP_SCREEN std::int32_t chop_sloped_cell(
+    const ChopOperand& slope, std::int32_t x,
+    std::source_location where = std::source_location::current()) {
   if constexpr (kScreened) {
     const double product = slope.value * x;
     const SettledChop chop = settled_chop(product, std::fabs(product));
-    if (chop.settled) [[likely]] return chop.value;
+    if (chop.settled) [[likely]] {
+      return chop.value;
+    }
     return unsettled([&] { return sloped_cell_expression(slope.stored, x, where); });
   }
   return sloped_cell_expression(slope.stored, x, where);
@@ -130,19 +132,20 @@ LAB_CHOP_SCREEN std::int32_t chop_sloped_cell(const ChopOperand& slope, std::int
 
 // A noisy cell: trunc((deviate * scale) + (slope * x)).
 template <bool kScreened>
-LAB_CHOP_SCREEN std::int32_t chop_noisy_cell(std::uint64_t deviate_sum, const ChopOperand& scale,
-                                             const ChopOperand& slope, std::int32_t x,
-                             std::source_location where = std::source_location::current()) {
+LAB_CHOP_SCREEN std::int32_t chop_noisy_cell(
+    std::uint64_t deviate_sum, const ChopOperand& scale, const ChopOperand& slope, std::int32_t x,
+    std::source_location where = std::source_location::current()) {
   if constexpr (kScreened) {
     const double noise = deviate_double(deviate_sum) * scale.value;
     const double sloped = slope.value * x;
     const double sum = noise + sloped;
     const SettledChop chop =
         settled_chop(sum, std::fabs(noise) + std::fabs(sloped) + std::fabs(sum));
-    if (chop.settled) [[likely]] return chop.value;
-    return unsettled([&] {
-      return noisy_cell_expression(deviate_sum, scale.stored, slope.stored, x, where);
-    });
+    if (chop.settled) [[likely]] {
+      return chop.value;
+    }
+    return unsettled(
+        [&] { return noisy_cell_expression(deviate_sum, scale.stored, slope.stored, x, where); });
   }
   return noisy_cell_expression(deviate_sum, scale.stored, slope.stored, x, where);
 }
@@ -150,10 +153,9 @@ LAB_CHOP_SCREEN std::int32_t chop_noisy_cell(std::uint64_t deviate_sum, const Ch
 // One factor's step of a response cell:
 // trunc((value + (coef * x)) + (deviate * scale)), the inner sum rounded to 64 bits.
 template <bool kScreened>
-LAB_CHOP_SCREEN std::int32_t chop_response_step(std::int32_t value, const ChopOperand& coef,
-                                                std::int32_t x, std::uint64_t deviate_sum,
-                                                const ChopOperand& scale,
-                                std::source_location where = std::source_location::current()) {
+LAB_CHOP_SCREEN std::int32_t chop_response_step(
+    std::int32_t value, const ChopOperand& coef, std::int32_t x, std::uint64_t deviate_sum,
+    const ChopOperand& scale, std::source_location where = std::source_location::current()) {
   if constexpr (kScreened) {
     const double step = coef.value * x;
     const double partial = value + step;
@@ -161,7 +163,9 @@ LAB_CHOP_SCREEN std::int32_t chop_response_step(std::int32_t value, const ChopOp
     const double total = partial + noise;
     const SettledChop chop = settled_chop(
         total, std::fabs(step) + std::fabs(partial) + std::fabs(noise) + std::fabs(total));
-    if (chop.settled) [[likely]] return chop.value;
+    if (chop.settled) [[likely]] {
+      return chop.value;
+    }
     return unsettled([&] {
       return response_step_expression(value, coef.stored, x, deviate_sum, scale.stored, where);
     });

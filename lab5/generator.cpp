@@ -15,10 +15,10 @@ namespace lab {
 namespace {
 
 using lab5_detail::chop_noisy_cell;
-using lab5_detail::ChopOperand;
 using lab5_detail::chop_response_step;
 using lab5_detail::chop_sloped_cell;
 using lab5_detail::chop_uniform_cell;
+using lab5_detail::ChopOperand;
 using lab5_detail::kScreenedChops;
 
 constexpr int kRows = Lab5Table::kRows;
@@ -123,7 +123,9 @@ class RoundedRunningSum {
 std::int32_t shifted_cell(std::int32_t value, std::int64_t whole_shift, Float48 shift,
                           std::source_location where = std::source_location::current()) {
   const std::int64_t sum = whole_shift + value;
-  if (sum >= INT32_MIN && sum <= INT32_MAX) [[likely]] return static_cast<std::int32_t>(sum);
+  if (sum >= INT32_MIN && sum <= INT32_MAX) [[likely]] {
+    return static_cast<std::int32_t>(sum);
+  }
   return trunc_int32(load(shift) + static_cast<Extended>(value), where);
 }
 
@@ -241,8 +243,8 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
       draw_deviate_sums(source, kRows, sums);
       const ChopOperand scale_operand(width);
       for (std::int32_t i = 1; i <= kRows; ++i) {
-        table.at(i, y) = chop_noisy_cell<kScreenedChops>(sums[i - 1], scale_operand,
-                                                         slope_operand, table.at(i, x1));
+        table.at(i, y) = chop_noisy_cell<kScreenedChops>(sums[i - 1], scale_operand, slope_operand,
+                                                         table.at(i, x1));
       }
 
       const std::int32_t least = least_cell(table, y);
@@ -311,7 +313,7 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   const std::int32_t active_factors = active_count(s);
   std::array<std::int32_t, 3> factor{};
   std::array<ChopOperand, 3> coef_operand{ChopOperand(Float48()), ChopOperand(Float48()),
-                                         ChopOperand(Float48())};
+                                          ChopOperand(Float48())};
   for (std::int32_t j = 1; j <= active_factors; ++j) {
     const auto index = static_cast<std::size_t>(j - 1);
     factor[index] = s.factor_order.at(j);

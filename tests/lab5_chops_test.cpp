@@ -2,8 +2,6 @@
 // on the x87 build, the software Extended's elsewhere): on random operands over and beyond the
 // generator's ranges, and on operands built to lie next to an integer, where a chop of the
 // double result alone would be wrong.
-#include "lab5/chops.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <random>
 
 #include "common/fpu.h"
+#include "lab5/chops.h"
 
 namespace lab {
 namespace {
@@ -31,8 +30,7 @@ Float48 stored(std::uint64_t significand, int exponent, bool negative = false) {
 
 Float48 random_stored(std::mt19937_64& random, int exponent_low, int exponent_high) {
   const std::uint64_t significand = (random() >> 24) | (std::uint64_t{1} << 39);
-  const int exponent =
-      std::uniform_int_distribution<int>(exponent_low, exponent_high)(random);
+  const int exponent = std::uniform_int_distribution<int>(exponent_low, exponent_high)(random);
   return stored(significand, exponent, (random() & 1) != 0);
 }
 
@@ -45,15 +43,15 @@ TEST(Lab5Chops, SettlesOnlyFarFromEveryInteger) {
     std::int32_t value;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const Case& c : {Case{2.75, 2.75, true, 2}, Case{-2.75, 2.75, true, -2},
-                        Case{0.25, 0.25, true, 0}, Case{-0.25, 0.25, true, 0},
-                        Case{3.0, 3.0, false, 0},              // an integer
-                        Case{3.0 - 0x1p-50, 3.0, false, 0},    // within 3 * 2^-51 of 3
-                        Case{3.0 - 0x1p-46, 3.0, true, 2},     // beyond it
-                        Case{0x1p-60, 1.0, false, 0},          // next to 0
-                        Case{1073741823.5, 1073741823.5, true, 1073741823},
-                        Case{0x1p30, 0x1p30, false, 0},        // outside the range screened
-                        Case{-0x1p30 - 0.5, 0x1p30, false, 0}, Case{nan, 1.0, false, 0}}) {
+  for (const Case& c :
+       {Case{2.75, 2.75, true, 2}, Case{-2.75, 2.75, true, -2}, Case{0.25, 0.25, true, 0},
+        Case{-0.25, 0.25, true, 0}, Case{3.0, 3.0, false, 0},  // an integer
+        Case{3.0 - 0x1p-50, 3.0, false, 0},                    // within 3 * 2^-51 of 3
+        Case{3.0 - 0x1p-46, 3.0, true, 2},                     // beyond it
+        Case{0x1p-60, 1.0, false, 0},                          // next to 0
+        Case{1073741823.5, 1073741823.5, true, 1073741823},
+        Case{0x1p30, 0x1p30, false, 0},  // outside the range screened
+        Case{-0x1p30 - 0.5, 0x1p30, false, 0}, Case{nan, 1.0, false, 0}}) {
     SCOPED_TRACE(c.d);
     const auto chop = settled_chop(c.d, c.magnitudes);
     EXPECT_EQ(chop.settled, c.settled);
@@ -79,7 +77,8 @@ TEST(Lab5Chops, ProductsNextToAnIntegerTakeTheExtendedPath) {
     const auto significand = static_cast<std::uint64_t>((target + x / 2) / x);
     const Int128 residue = static_cast<Int128>(significand) * x - static_cast<Int128>(target);
     if (significand >= (std::uint64_t{1} << 40)) continue;
-    if (residue >= 0 || -residue > (static_cast<Int128>(1) << 15)) continue;  // below n by at most 2^-24
+    if (residue >= 0 || -residue > (static_cast<Int128>(1) << 15))
+      continue;  // below n by at most 2^-24
     ++cases;
     const Float48 slope = stored(significand, 0);
     const ChopOperand operand(slope);
@@ -108,15 +107,16 @@ TEST(Lab5Chops, UniformCellsNextToAnIntegerTakeTheExtendedPath) {
     const auto significand = static_cast<std::uint64_t>((target + k / 2) / k);
     if (significand < (std::uint64_t{1} << 39) || significand >= (std::uint64_t{1} << 40)) continue;
     const Int128 residue =
-        static_cast<Int128>(static_cast<Uint128>(significand) * k) -
-        static_cast<Int128>(target);
-    if (residue >= 0 || -residue > (static_cast<Int128>(1) << 16)) continue;  // below m by at most 2^-43
+        static_cast<Int128>(static_cast<Uint128>(significand) * k) - static_cast<Int128>(target);
+    if (residue >= 0 || -residue > (static_cast<Int128>(1) << 16))
+      continue;  // below m by at most 2^-43
     ++cases;
     const std::int32_t low = static_cast<std::int32_t>(10 + random() % 191);
     const ChopOperand low_operand(Float48::from_int32(low));
     const ChopOperand width_operand(stored(significand, 12));
     const auto draw = static_cast<std::uint32_t>(k);
-    const std::int32_t exact = lab5_detail::chop_uniform_cell<false>(low_operand, draw, width_operand);
+    const std::int32_t exact =
+        lab5_detail::chop_uniform_cell<false>(low_operand, draw, width_operand);
     EXPECT_EQ(exact, low + static_cast<std::int32_t>(m) - 1);
     EXPECT_EQ(lab5_detail::chop_uniform_cell<true>(low_operand, draw, width_operand), exact)
         << k << " " << significand;
