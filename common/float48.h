@@ -11,7 +11,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <source_location>
@@ -61,11 +60,7 @@ class Float48 {
 #if LAB_EXTENDED_X87
     return value_;
 #else
-    if (value_.significand == 0) return 0.0;
-    const std::uint64_t sign = static_cast<std::uint64_t>(value_.sign_exponent >> 15) << 63;
-    const auto exponent =
-        static_cast<std::uint64_t>((value_.sign_exponent & 0x7FFF) - kExtendedBias + 1023);
-    return std::bit_cast<double>(sign | (exponent << 52) | ((value_.significand << 1) >> 12));
+    return soft::to_double(value_).value;  // exact, so with no flag
 #endif
   }
 

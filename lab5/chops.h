@@ -92,6 +92,7 @@ inline std::int32_t response_step_expression(std::int32_t value, Float48 coef, s
 
 // A Float48 operand of a loop, with its value as a double formed once.
 struct ChopOperand {
+  ChopOperand() : ChopOperand(Float48()) {}
   explicit ChopOperand(Float48 v) : stored(v), value(v.to_double()) {}
   Float48 stored;
   double value;

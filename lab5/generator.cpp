@@ -85,37 +85,6 @@ std::int32_t least_cell(const Lab5Table& table, std::int32_t col) {
   return least;
 }
 
-// A Float48 running sum of integer terms, rounded on every store: kept as an exact integer
-// for as long as every store would be exact (below 2^40 in magnitude), from there on stored,
-// and rounded, after every term. stored() is what the item holds after the terms so far.
-class RoundedRunningSum {
- public:
-  void add(std::int32_t term) {
-    if (!rounded_) {
-      const std::int64_t sum = exact_ + term;
-      if (sum > -kExactLimit && sum < kExactLimit) {
-        exact_ = sum;
-        return;
-      }
-      rounded_ = true;
-      stored_ = store(static_cast<Extended>(exact_) + static_cast<Extended>(term));
-      return;
-    }
-    stored_ = store(load(stored_) + static_cast<Extended>(term));
-  }
-
-  Float48 stored() const {
-    return rounded_ ? stored_ : Float48::from_extended(static_cast<Extended>(exact_));
-  }
-
- private:
-  static constexpr std::int64_t kExactLimit = std::int64_t{1} << 40;
-
-  std::int64_t exact_ = 0;
-  bool rounded_ = false;
-  Float48 stored_;
-};
-
 // A cell plus a shift that is a whole number (an exact integer Float48 below 2^33 in
 // magnitude), chopped: the Extended sum of two such integers is exact, so chopping it gives
 // the integer sum whenever that lies in the 32-bit range. Outside it, the Extended operations
@@ -247,17 +216,15 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
                                                          table.at(i, x1));
       }
 
-      const std::int32_t least = least_cell(table, y);
-      low = Float48::from_int32(least);
+      low = Float48::from_int32(least_cell(table, y));
       if constexpr (kTraced) {
         if (record) record->least_value = trunc_int32(load(low));
       }
       // A least value of 0 or more stays as it is, so it enters the shift unchanged.
       if (load(low) < 0.0L) low = negated(low);
       const std::uint16_t shift_draw = source.random_below(100);
-      const std::int64_t whole_shift =
-          std::int64_t{add_u16(shift_draw, 10)} + (least < 0 ? -std::int64_t{least} : least);
       shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
+      const auto whole_shift = static_cast<std::int64_t>(load(shift));  // exact
 
       ColumnMoments shifted = column_moments(s, y);
       RoundedRunningSum cross;
@@ -312,8 +279,7 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   const ChopOperand scale_operand(s.noise_scale);
   const std::int32_t active_factors = active_count(s);
   std::array<std::int32_t, 3> factor{};
-  std::array<ChopOperand, 3> coef_operand{ChopOperand(Float48()), ChopOperand(Float48()),
-                                          ChopOperand(Float48())};
+  std::array<ChopOperand, 3> coef_operand;
   for (std::int32_t j = 1; j <= active_factors; ++j) {
     const auto index = static_cast<std::size_t>(j - 1);
     factor[index] = s.factor_order.at(j);
@@ -339,8 +305,7 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   }
 
   Float48& low = s.column_low.at(kResponse);
-  const std::int32_t least = least_cell(table, kResponse);
-  low = Float48::from_int32(least);
+  low = Float48::from_int32(least_cell(table, kResponse));
   if constexpr (kTraced) trace->response_least = trunc_int32(load(low));
   // Unlike the collinear column, a least value above 0 is not added to the shift.
   if (load(low) > 0.0L) {
@@ -351,9 +316,8 @@ void build_response(RandomSource& source, Lab5State& s, Lab5Table& table, Lab5Tr
   const std::uint16_t shift_draw = source.random_below(100);
   if constexpr (kTraced) trace->response_shift_draw = shift_draw;
   Float48& shift = s.coef.at(0);
-  const std::int64_t whole_shift =
-      std::int64_t{add_u16(shift_draw, 10)} + (least > 0 ? 0 : -std::int64_t{least});
   shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
+  const auto whole_shift = static_cast<std::int64_t>(load(shift));  // exact
   for (std::int32_t i = 1; i <= kRows; ++i) {
     std::int32_t& value = table.at(i, kResponse);
     value = shifted_cell(value, whole_shift, shift);

@@ -20,13 +20,47 @@ namespace lab {
 
 using Lab5Table = Table<std::int32_t, 50, 6>;
 
+// A Float48 running sum of integer terms (each below 2^62 in magnitude), rounded on every
+// store: kept as an exact integer for as long as every store would be exact (below 2^40 in
+// magnitude), from there on stored, and rounded, after every term. The stores then hold the
+// same values as if every one had been made; stored() is what the item holds after the terms
+// so far.
+class RoundedRunningSum {
+ public:
+  void add(std::int64_t term) {
+    if (!rounded_) {
+      const std::int64_t sum = exact_ + term;
+      if (sum > -kExactLimit && sum < kExactLimit) {
+        exact_ = sum;
+        return;
+      }
+      rounded_ = true;
+      stored_ = Float48::from_extended(static_cast<Extended>(exact_) + static_cast<Extended>(term));
+      return;
+    }
+    stored_ = Float48::from_extended(stored_.to_extended() + static_cast<Extended>(term));
+  }
+
+  Float48 stored() const {
+    return rounded_ ? stored_ : Float48::from_extended(static_cast<Extended>(exact_));
+  }
+
+ private:
+  static constexpr std::int64_t kExactLimit = std::int64_t{1} << 40;
+
+  std::int64_t exact_ = 0;
+  bool rounded_ = false;
+  Float48 stored_;
+};
+
 // The mean and population variance of a column whose 50 cells arrive in row order. The
 // constructor sets both items to 0; add() adds the cell to the running sum and its square to
-// the running sum of squares, each sum a Float48 rounded on every store (sums of squares pass
-// 2^40 for large cells and do round; running_sum() and running_squares() show the stored sums
-// so far, which the items receive at finish()); finish() makes them mean = sum / 50 and
-// variance = (squares / 50) - mean * mean, with the mean as stored. The square of a cell is
-// formed exactly in 64 bits and enters Extended exactly.
+// the running sum of squares, each sum a Float48 rounded on every store (the sum of the cells
+// never rounds, 50 cells of less than 2^31; sums of squares pass 2^40 for large cells and do;
+// running_sum() and running_squares() show the stored sums so far, which the items receive at
+// finish()); finish() makes them mean = sum / 50 and variance = (squares / 50) - mean * mean,
+// with the mean as stored. The square of a cell is formed exactly in 64 bits and enters
+// Extended exactly.
 class ColumnMoments {
  public:
   ColumnMoments(Float48& mean, Float48& variance) : mean_(mean), variance_(variance) {
@@ -34,47 +68,26 @@ class ColumnMoments {
     variance_ = Float48();
   }
 
-  // The running sums are kept as exact integers for as long as their Float48 stores would be
-  // exact, that is below 2^40 in magnitude; the sum of the cells always is (50 cells of less
-  // than 2^31), the sum of squares until it reaches 2^40, from where it is rounded on every
-  // store. The items then hold the same values as if every store had been made.
   void add(std::int32_t cell) {
     sum_ += cell;
-    const std::uint64_t square = static_cast<std::uint64_t>(std::int64_t{cell} * cell);
-    if (!squares_rounded_) {
-      const std::uint64_t squares = squares_ + square;
-      if (squares < kExactLimit) {
-        squares_ = squares;
-        return;
-      }
-      squares_rounded_ = true;
-      variance_ = Float48::from_extended(static_cast<Extended>(squares));
-      return;
-    }
-    variance_ = Float48::from_extended(variance_.to_extended() + static_cast<Extended>(square));
+    squares_.add(std::int64_t{cell} * cell);
   }
 
   // What the running-sum items hold after the cells added so far, as stored.
   Float48 running_sum() const { return Float48::from_extended(static_cast<Extended>(sum_)); }
-  Float48 running_squares() const {
-    return squares_rounded_ ? variance_ : Float48::from_extended(static_cast<Extended>(squares_));
-  }
+  Float48 running_squares() const { return squares_.stored(); }
 
   void finish() {
-    if (!squares_rounded_) variance_ = Float48::from_extended(static_cast<Extended>(squares_));
     mean_ = Float48::from_extended(static_cast<Extended>(sum_) / 50.0L);
-    variance_ = Float48::from_extended((variance_.to_extended() / 50.0L) -
+    variance_ = Float48::from_extended((squares_.stored().to_extended() / 50.0L) -
                                        (mean_.to_extended() * mean_.to_extended()));
   }
 
  private:
-  static constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 40;
-
   Float48& mean_;
   Float48& variance_;
-  std::int64_t sum_ = 0;
-  std::uint64_t squares_ = 0;
-  bool squares_rounded_ = false;
+  std::int64_t sum_ = 0;  // exact: its stores never round
+  RoundedRunningSum squares_;
 };
 
 // One attempt at the collinear column: y = slope * x1 + noise, then shifted.
