@@ -22,7 +22,4 @@ scripts/test_web.sh
 scripts/test_aarch64.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLAB_BUILD_TESTS=OFF -DLAB_BUILD_FUZZERS=ON
-cmake --build build-fuzz -j8 --target lab_fuzzers
-ctest --test-dir build-fuzz --output-on-failure
+cmake --workflow --preset fuzz

@@ -129,14 +129,14 @@ TEST(AttemptRunner, LateWorkerDoesNotHoldTheSearch) {
       {"late worker", 100, kNone, 140, 140, 0},
       {"fault before the stall", 201, 200, 202, 200, kErrorDivisionByZero},
   };
-  const auto gate = std::make_shared<Gate>();
   const auto caller = std::this_thread::get_id();
   AttemptRunner runner(4);
   for (const Case& c : cases) {
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
-      gate->open = false;
-      gate->worker_blocked = gate->worker_done = false;
+      // A gate of its own each round: a late worker of the round before may still reach the
+      // blocking attempt after its search has returned, and must not touch this round's flags.
+      const auto gate = std::make_shared<Gate>();
       const auto attempt = [gate, caller, c](std::uint64_t index, Outcome& out) {
         out = Outcome{index, 0};
         if (index == c.fault_at) {

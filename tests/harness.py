@@ -14,7 +14,21 @@ import subprocess
 import threading
 import time
 
-DEADLINE = 60.0  # seconds for one run; a run that takes longer has hung
+
+
+def _deadline():
+    """Seconds for one run, past which it has hung: a minute on an idle machine, stretched by
+    LAB_TEST_TIME_SCALE (the sanitizer presets set it, their programs run several times slower)
+    and by the load per processor when the machine is busier than it has processors."""
+    scale = float(os.environ.get("LAB_TEST_TIME_SCALE", "1") or 1)
+    try:
+        load = os.getloadavg()[0] / (os.cpu_count() or 1)
+    except OSError:
+        load = 0.0
+    return 60.0 * max(scale, 1.0) * max(load, 1.0)
+
+
+DEADLINE = _deadline()
 SKIP = 77  # the exit status of a group that cannot run on this host
 
 
