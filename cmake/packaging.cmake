@@ -70,4 +70,14 @@ if(LAB_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# A package named labgen holds labgen: without it (no Eigen at configure) cpack and the
+# package target stop with the reason instead of packing the three programs alone.
+if(NOT TARGET labgen)
+  set(LAB_NO_PACKAGE ${PROJECT_BINARY_DIR}/cpack_refused.cmake)
+  file(WRITE ${LAB_NO_PACKAGE}
+    "message(FATAL_ERROR \"No package without labgen: configure did not find Eigen 3.3 or later \"\n"
+    "  \"(Debian: apt-get install libeigen3-dev); install it and configure ${PROJECT_BINARY_DIR} again.\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${LAB_NO_PACKAGE})
+  message(STATUS "No package can be made in this build: labgen is not built")
+endif()
 include(CPack)

@@ -35,4 +35,14 @@ for program in lab1gen lab5gen lab67gen labgen; do
 done
 (cd "$root" && echo 0 | usr/bin/lab67gen >/dev/null)
 cmp "$root/Lab_6-700.txt" tests/golden/Lab_6-700.txt
-echo "package $package: lintian clean, programs run"
+
+# Without Eigen there is no labgen, and then no package: cpack stops and says why.
+cmake -S . -B "$root/no-eigen" -DLAB_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Eigen3=ON \
+  >/dev/null 2>&1
+if (cd "$root/no-eigen" && cpack -G DEB) >"$root/cpack.out" 2>&1; then
+  echo "cpack made a package without labgen" >&2
+  exit 1
+fi
+grep -q 'No package without labgen' "$root/cpack.out" || { cat "$root/cpack.out" >&2; exit 1; }
+! ls "$root"/no-eigen/*.deb >/dev/null 2>&1
+echo "package $package: lintian clean, programs run; none is made without labgen"
