@@ -3,9 +3,12 @@
 // written in the file. Written as a plain CSV (one line of column names, then one row per
 // record; its conventions go to a text file beside it) or as JSON (with a "conventions"
 // object).
+//
+// The key is a library of its own (labgen_key) that reads and writes nothing: it turns a
+// generated variant into a record and records into text, and the caller puts the text where
+// it belongs. Its linear algebra stays inside its sources.
 #pragma once
 
-#include <Eigen/Dense>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +16,9 @@
 #include <vector>
 
 #include "labgen/class_run.h"
-#include "labgen/command_line.h"
+#include "labgen/key_format.h"
 #include "labgen/lab_kind.h"
+#include "labgen/variant_list.h"
 
 namespace labgen {
 
@@ -36,9 +40,6 @@ struct KeyConvention {
   std::string fields;  // "r_12 t_12 p_12 r_13 ..."
   std::string text;
 };
-
-// The data of a file as written: rows x columns of the values of its fields.
-Eigen::MatrixXd parse_table_text(std::string_view text, int rows, int cols);
 
 // The record of one generated variant (outcome without failure).
 KeyRecord key_record(Lab lab, std::uint16_t year, const VariantOutcome& outcome,

@@ -18,12 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "labgen/key_format.h"
 #include "labgen/lab_kind.h"
 #include "labgen/variant_list.h"
 
 namespace labgen {
-
-enum class KeyFormat { kCsv, kJson };
 
 struct GenerateRequest {
   Lab lab = Lab::kLab1;

@@ -30,4 +30,8 @@ CsvText parse_csv(std::string_view text);
 std::string for_each_csv_record(std::string_view text,
                                 const std::function<bool(CsvRecord&, std::size_t)>& take);
 
+// Writing: a field as it goes into a comma-separated line, in double quotes (with its quotes
+// doubled) when it holds a comma, a quote or a line end: "x, y" -> "\"x, y\"".
+std::string csv_field(std::string_view text);
+
 }  // namespace labgen

@@ -11,6 +11,7 @@
 #include "common/run_frame.h"
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"
+#include "labgen/key_table.h"
 #include "labgen/sha256.h"
 #include "labgen/statistics.h"
 
