@@ -9,7 +9,7 @@
 #include <set>
 
 #include "common/platform/calendar.h"
-#include "common/platform/folders.h"
+#include "labgen/platform/folders.h"
 #include "common/platform/interrupts.h"
 #include "common/platform/process.h"
 #include "common/fpu.h"

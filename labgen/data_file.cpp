@@ -1,6 +1,6 @@
 #include "labgen/data_file.h"
 
-#include "common/platform/folders.h"
+#include "labgen/platform/folders.h"
 
 namespace labgen {
 

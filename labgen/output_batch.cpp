@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
 
+// The hidden file that holds a folder's lock where the lock needs a file (Windows).
+constexpr const char* kLockName = ".labgen.lock";
+
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text) {
@@ -74,7 +77,7 @@ int OutputBatch::add_folder(const std::string& path) {
 // Temporary files are created only under the lock and removed before it goes, unless the run
 // was killed: so with the lock held, each one in the folder is a killed run's.
 void OutputBatch::lock_and_clean(Folder& folder) {
-  switch (lab::lock_batch_folder(folder.open)) {
+  switch (lab::lock_batch_folder(folder.open, kLockName)) {
     case lab::FolderLock::kBusy:
       throw FolderBusy("another labgen run is writing into the folder '" + folder.open.path +
                        "'");

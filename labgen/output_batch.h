@@ -1,20 +1,20 @@
 // Writing a batch of files so that none is ever seen half-written.
 //
 // Each file is written under a hidden temporary name (".labgen-PID-N.tmp") in its own target
-// folder, created exclusively (O_EXCL) with mode 0666 less the umask, as the programs create
-// theirs. commit() flushes the data of every file to the disk, renames the files onto their
-// names in the order they were finished (so a key, finished after the files it describes, is
-// renamed after them), then flushes each folder; rename replaces an existing
-// file, or the symbolic link itself, atomically. A batch destroyed before commit() removes every
-// temporary file it made, so a failure leaves the folders as they were.
+// folder, created new (never over an existing file) with the ordinary permissions that the
+// programs give theirs. commit() flushes the data of every file to the disk, renames the files
+// onto their names in the order they were finished (so a key, finished after the files it
+// describes, is renamed after them), then flushes each folder; a rename replaces an existing
+// file, or a link itself, at once. A batch destroyed before commit() removes every temporary
+// file it made, so a failure leaves the folders as they were.
 //
-// A batch holds an exclusive lock (flock) on each of its folders from add_folder() to its end,
-// so that two runs never write into one folder at once: the second is refused at once with
-// FolderBusy. Holding the lock also proves that every temporary file of this naming in the
-// folder belongs to a run that has ended (killed before it could remove them): add_folder()
-// removes those. On a file system without locks the batch goes on unlocked and removes none.
-// Names are single path components: a target name never contains '/'. The system calls are
-// the platform layer's (common/platform/folders.h).
+// A batch holds an exclusive lock on each of its folders from add_folder() to its end, so that
+// two runs never write into one folder at once: the second is refused at once with FolderBusy.
+// Holding the lock also proves that every temporary file of this naming in the folder belongs
+// to a run that has ended (killed before it could remove them): add_folder() removes those. On
+// a file system without locks the batch goes on unlocked and removes none. Names are single
+// path components: a target name never contains a path separator. The system calls are those
+// of the folder facility beside it (labgen/platform/folders.h).
 #pragma once
 
 #include <memory>
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform/folders.h"
+#include "labgen/platform/folders.h"
 
 namespace labgen {
 

@@ -1,4 +1,4 @@
-#include "common/platform/folders.h"
+#include "labgen/platform/folders.h"
 
 #include <algorithm>
 
@@ -34,10 +34,6 @@ std::string inside(const BatchFolder& folder, const std::string& name) {
   return last == '/' || last == '\\' ? folder.path + name : folder.path + "\\" + name;
 }
 
-// The lock: a hidden file that this run holds open with no sharing, and that goes with the
-// handle (FILE_FLAG_DELETE_ON_CLOSE), also when the run is killed.
-constexpr const char* kLockName = ".labgen.lock";
-
 }  // namespace
 
 std::string open_batch_folder(const std::string& path, BatchFolder& folder) {
@@ -68,8 +64,10 @@ void close_batch_folder(BatchFolder& folder) {
   folder.handle = kNoFile;
 }
 
-FolderLock lock_batch_folder(BatchFolder& folder) {
-  const HANDLE lock = CreateFileA(inside(folder, kLockName).c_str(), GENERIC_WRITE, 0, nullptr,
+// The lock: a hidden file that this run holds open with no sharing, and that goes with the
+// handle (FILE_FLAG_DELETE_ON_CLOSE), also when the run is killed.
+FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) {
+  const HANDLE lock = CreateFileA(inside(folder, lock_name).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {

@@ -1,7 +1,9 @@
-// The folder facility of labgen's batch writer: a folder held open for a whole batch, new files
+// The folder facility of labgen's batch writer (labgen/output_batch.h), its sources for each
+// system beside it in posix/ and windows/: a folder held open for a whole batch, new files
 // created in it exclusively, renamed over their names, flushed to the disk and removed; a lock
 // that keeps two runs out of one folder; whole files read. Failures come back as the system's
-// own message ("No space left on device"), for a message that names the file.
+// own message ("No space left on device"), for a message that names the file. It is labgen's
+// alone, in the platform layer's namespace: the programs use none of it.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +30,10 @@ void close_batch_folder(BatchFolder& folder);
 
 enum class FolderLock { kLocked, kBusy, kUnsupported };
 // Takes the folder's exclusive lock without waiting: kBusy when another run holds it,
-// kUnsupported when the file system has no locks. The lock goes with the process.
-FolderLock lock_batch_folder(BatchFolder& folder);
+// kUnsupported when the file system has no locks. The lock goes with the process. Where a lock
+// needs a file of its own (Windows), it is the hidden file `lock_name` in the folder, removed
+// when the lock goes; elsewhere the open folder itself is locked.
+FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name);
 
 // The names of the regular files in the folder (no folders, no links) for which `wanted` holds.
 std::vector<std::string> regular_files_in(const BatchFolder& folder,

@@ -1,4 +1,4 @@
-#include "common/platform/folders.h"
+#include "labgen/platform/folders.h"
 
 #include "common/platform/interrupts.h"
 
@@ -54,7 +54,7 @@ void close_batch_folder(BatchFolder& folder) {
 }
 
 // The lock (flock) is tied to the open folder; it goes when the folder is closed.
-FolderLock lock_batch_folder(BatchFolder& folder) {
+FolderLock lock_batch_folder(BatchFolder& folder, const std::string&) {
   int result;
   do {
     result = ::flock(fd_of(folder.handle), LOCK_EX | LOCK_NB);
