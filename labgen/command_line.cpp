@@ -70,6 +70,43 @@ struct Options {
   std::vector<std::string_view> operands;
 };
 
+bool takes_value(std::string_view name) {
+  for (const std::string_view option :
+       {"--year", "--count", "--unlike", "--roster", "-o", "--output", "--key"}) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+// Sets the option `name` (one that takes_value) to `text`; returns the usage error, empty when
+// none.
+std::string set_option(std::string_view name, std::string_view text, Options& options) {
+  if (name == "--year") {
+    if (!parse_year_range(text)) {
+      return "invalid year '" + std::string(text) +
+             "': use a year from 1 to 9999 (for verify also a range such as 2016-2026)";
+    }
+    options.year = text;
+  } else if (name == "--count") {
+    options.count = parse_variant(text);
+    if (!options.count || *options.count == 0) {
+      return "invalid count '" + std::string(text) + "': use a number from 1 to 65535";
+    }
+  } else if (name == "--unlike") {
+    if (text.empty()) return "an empty --unlike";
+    options.unlike.emplace_back(text);
+  } else if (name == "--roster") {
+    if (text.empty()) return "an empty roster file name";
+    options.roster = std::string(text);
+  } else if (name == "-o" || name == "--output") {
+    if (text.empty()) return "an empty output folder name";
+    options.output = std::string(text);
+  } else {  // --key
+    options.key = std::string(text);
+  }
+  return {};
+}
+
 // Parses options and collects operands; returns the usage error, empty when none.
 std::string parse_options(std::span<const std::string_view> args, Options& options,
                           std::optional<CommandKind>& early) {
@@ -111,40 +148,10 @@ std::string parse_options(std::span<const std::string_view> args, Options& optio
     } else if (name == "--full-names") {
       if (attached) return "option '--full-names' doesn't allow an argument";
       options.full_names = true;
-    } else if (name == "--year") {
+    } else if (takes_value(name)) {
       std::string_view text;
       if (auto error = value(text); !error.empty()) return error;
-      if (!parse_year_range(text)) {
-        return "invalid year '" + std::string(text) +
-               "': use a year from 1 to 9999 (for verify also a range such as 2016-2026)";
-      }
-      options.year = text;
-    } else if (name == "--count") {
-      std::string_view text;
-      if (auto error = value(text); !error.empty()) return error;
-      options.count = parse_variant(text);
-      if (!options.count || *options.count == 0) {
-        return "invalid count '" + std::string(text) + "': use a number from 1 to 65535";
-      }
-    } else if (name == "--unlike") {
-      std::string_view text;
-      if (auto error = value(text); !error.empty()) return error;
-      if (text.empty()) return "an empty --unlike";
-      options.unlike.emplace_back(text);
-    } else if (name == "--roster") {
-      std::string_view text;
-      if (auto error = value(text); !error.empty()) return error;
-      if (text.empty()) return "an empty roster file name";
-      options.roster = std::string(text);
-    } else if (name == "-o" || name == "--output") {
-      std::string_view text;
-      if (auto error = value(text); !error.empty()) return error;
-      if (text.empty()) return "an empty output folder name";
-      options.output = std::string(text);
-    } else if (name == "--key") {
-      std::string_view text;
-      if (auto error = value(text); !error.empty()) return error;
-      options.key = std::string(text);
+      if (auto error = set_option(name, text, options); !error.empty()) return error;
     } else {
       return "unrecognized option '" + std::string(arg) + "'";
     }
@@ -177,48 +184,34 @@ std::optional<KeyFormat> key_format_of(std::string_view path) {
   return std::nullopt;
 }
 
-ParsedCommand parse_command_line(std::span<const std::string_view> args) {
-  Options options;
-  std::optional<CommandKind> early;
-  const std::string error = parse_options(args, options, early);
-  if (early) {
-    Command command;
-    command.kind = *early;
-    return {command, {}};
-  }
-  if (!error.empty()) return {std::nullopt, error};
-  if (options.operands.empty()) return {std::nullopt, "missing lab1, lab5, lab67 or verify"};
+namespace {
 
-  const std::string_view what = options.operands.front();
-  const std::span<const std::string_view> rest(options.operands.begin() + 1,
-                                               options.operands.end());
+ParsedCommand verify_command(const Options& options, std::span<const std::string_view> rest) {
+  if (options.output) return {std::nullopt, "option '-o' does not apply to verify"};
+  if (options.key) return {std::nullopt, "option '--key' does not apply to verify"};
+  if (options.full_names) return {std::nullopt, "option '--full-names' does not apply to verify"};
+  if (options.count) return {std::nullopt, "option '--count' does not apply to verify"};
+  if (!options.unlike.empty()) {
+    return {std::nullopt, "option '--unlike' does not apply to verify"};
+  }
+  if (options.roster) return {std::nullopt, "option '--roster' does not apply to verify"};
+  if (rest.empty()) return {std::nullopt, "verify: missing FILE"};
+  if (rest.size() > 1) {
+    return {std::nullopt, "verify: one FILE only, extra operand '" + std::string(rest[1]) + "'"};
+  }
   Command command;
-  if (what == "verify") {
-    if (options.output) return {std::nullopt, "option '-o' does not apply to verify"};
-    if (options.key) return {std::nullopt, "option '--key' does not apply to verify"};
-    if (options.full_names) return {std::nullopt, "option '--full-names' does not apply to verify"};
-    if (options.count) return {std::nullopt, "option '--count' does not apply to verify"};
-    if (!options.unlike.empty()) {
-      return {std::nullopt, "option '--unlike' does not apply to verify"};
-    }
-    if (options.roster) return {std::nullopt, "option '--roster' does not apply to verify"};
-    if (rest.empty()) return {std::nullopt, "verify: missing FILE"};
-    if (rest.size() > 1) {
-      return {std::nullopt, "verify: one FILE only, extra operand '" + std::string(rest[1]) + "'"};
-    }
-    command.kind = CommandKind::kVerify;
-    command.verify.file = std::string(rest[0]);
-    if (options.year) command.verify.years = parse_year_range(*options.year);
-    return {command, {}};
-  }
-  const auto lab = lab_from_name(what);
-  if (!lab) {
-    return {std::nullopt,
-            "unknown data set '" + std::string(what) + "': use lab1, lab5, lab67 or verify"};
-  }
+  command.kind = CommandKind::kVerify;
+  command.verify.file = std::string(rest[0]);
+  if (options.year) command.verify.years = parse_year_range(*options.year);
+  return {command, {}};
+}
+
+ParsedCommand generate_command(Lab lab, const Options& options,
+                               std::span<const std::string_view> rest) {
+  Command command;
   GenerateRequest& request = command.generate;
   command.kind = CommandKind::kGenerate;
-  request.lab = *lab;
+  request.lab = lab;
   if (options.year) {
     const YearRange years = *parse_year_range(*options.year);
     if (years.first != years.last) {
@@ -259,6 +252,32 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
     if (!status.ok) return {std::nullopt, status.error};
   }
   return {command, {}};
+}
+
+}  // namespace
+
+ParsedCommand parse_command_line(std::span<const std::string_view> args) {
+  Options options;
+  std::optional<CommandKind> early;
+  const std::string error = parse_options(args, options, early);
+  if (early) {
+    Command command;
+    command.kind = *early;
+    return {command, {}};
+  }
+  if (!error.empty()) return {std::nullopt, error};
+  if (options.operands.empty()) return {std::nullopt, "missing lab1, lab5, lab67 or verify"};
+
+  const std::string_view what = options.operands.front();
+  const std::span<const std::string_view> rest(options.operands.begin() + 1,
+                                               options.operands.end());
+  if (what == "verify") return verify_command(options, rest);
+  const auto lab = lab_from_name(what);
+  if (!lab) {
+    return {std::nullopt,
+            "unknown data set '" + std::string(what) + "': use lab1, lab5, lab67 or verify"};
+  }
+  return generate_command(*lab, options, rest);
 }
 
 }  // namespace labgen

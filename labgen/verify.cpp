@@ -53,8 +53,8 @@ std::string describe_years(const std::vector<std::uint16_t>& years) {
   return describe_variants(as_set);
 }
 
-// A call of a chain, found by the state it starts from. Calls are linked to the call that follows them, so that a year walks the calls made before
-// without looking each one up.
+// A call of a chain, found by the state it starts from. Calls are linked to the call that
+// follows them, so that a year walks the calls made before without looking each one up.
 constexpr std::int32_t kUnlinked = -1;
 struct Call {
   std::uint32_t end = 0;            // the state after the call: the next call's start
@@ -64,10 +64,123 @@ struct Call {
 };
 struct InStep {};  // a chain has reached a call made before
 
+// The calls of one lab's years, each made once and keyed by the state it starts from.
+struct CallChains {
+  std::vector<Call> calls;
+  std::unordered_map<std::uint32_t, std::int32_t> call_from;  // start state -> index
+
+  std::int32_t find(std::uint32_t start) const {
+    const auto found = call_from.find(start);
+    return found == call_from.end() ? kUnlinked : found->second;
+  }
+  Call& at(std::int32_t index) { return calls[static_cast<std::size_t>(index)]; }
+};
+
 VariantSet all_from(unsigned low, unsigned high) {
   VariantSet set;
   for (unsigned v = low; v <= high; ++v) set.push_back(static_cast<std::uint16_t>(v));
   return set;
+}
+
+// The search's progress over all its passes as a share of `total` variants, told only forward
+// and every 1024 variants.
+class ProgressTeller {
+ public:
+  ProgressTeller(const SearchProgress& progress, double total)
+      : progress_(progress), total_(total) {}
+  void step(const std::string& what, std::uint16_t variant) {
+    if (!progress_ || variant % 1024 != 0) return;
+    // A year walks calls that it reported while making them: only forward progress is told.
+    const double now = std::min(1.0, (done_ + variant) / total_);
+    if (now <= told_) return;
+    told_ = now;
+    progress_(now, what);
+  }
+  void passed(double variants) { done_ += variants; }
+
+ private:
+  const SearchProgress& progress_;
+  double total_;
+  double done_ = 0;
+  double told_ = 0;
+};
+
+// lab67: variant v >= 1 of year y discards y + v draws, so the pass of year `first` meets
+// every sum from first + 1 up to `top` + first, and each sum is every (y, sum - y) of the range.
+void find_lab67_writers(std::string_view bytes, std::uint16_t first, std::uint16_t last,
+                        std::uint16_t highest, unsigned top, ProgressTeller& teller,
+                        std::vector<YearMatch>& matches) {
+  const Lab lab = Lab::kLab67;
+  const std::string program(lab_info(lab).program);
+  generate_class(lab, first, all_from(0, top), [&](const VariantOutcome& o) {
+    teller.step(program, o.variant);
+    if (o.failure || o.text != bytes) return;
+    if (o.variant == 0) {
+      matches.push_back({lab, 0, first});
+      return;
+    }
+    const unsigned sum = unsigned{first} + o.variant;
+    for (unsigned y = first; y <= last && y < sum; ++y) {
+      if (sum - y > highest) continue;
+      matches.push_back({lab, static_cast<std::uint16_t>(sum - y), static_cast<std::uint16_t>(y)});
+    }
+  });
+}
+
+// Makes the calls of a chain from `state` for variants `v` up to `highest`, until the chain
+// reaches a call made before (linked to it) or a call fails.
+void make_calls(Lab lab, std::string_view bytes, std::uint32_t state, unsigned v,
+                std::uint16_t highest, const std::string& what, CallChains& chains,
+                ProgressTeller& teller) {
+  try {
+    std::int32_t made = kUnlinked;  // the chain's call before this one
+    generate_calls(lab, state, highest + 1u - v, [&](const VariantOutcome& o) {
+      teller.step(what, static_cast<std::uint16_t>(v - 1 + o.variant));
+      const auto index = static_cast<std::int32_t>(chains.calls.size());
+      chains.calls.push_back(
+          {o.stream_end, kUnlinked, !o.failure && o.text == bytes, o.failure.has_value()});
+      chains.call_from.emplace(o.stream_start, index);
+      if (made != kUnlinked) chains.at(made).next = index;
+      made = index;
+      if (o.failure) return;
+      if (const std::int32_t after = chains.find(o.stream_end); after != kUnlinked) {
+        chains.at(index).next = after;
+        throw InStep{};
+      }
+    });
+  } catch (const InStep&) {
+  }
+}
+
+// lab1 and lab5, year `y`: variant v >= 1 is call v of a chain from the year's pass start, and a
+// call's table and end depend only on its start. The chains of two years fall into step after a
+// few calls, so each call is made once, keyed by its start; a year then walks the calls made
+// before and makes only those that no year made.
+// `before_discards` is the stream's state at the start of the pass of year 0.
+void find_writers_in_year(Lab lab, std::string_view bytes, std::uint32_t before_discards,
+                          std::uint16_t y, std::uint16_t highest, CallChains& chains,
+                          ProgressTeller& teller, std::vector<YearMatch>& matches) {
+  const std::string what = std::string(lab_info(lab).program) + " " + std::to_string(y);
+  std::uint32_t state = lab::RandomSource::advance(before_discards, y);
+  std::int32_t at = chains.find(state);
+  std::int32_t previous = kUnlinked;  // the call walked last, to link to the one after it
+  unsigned v = 1;
+  while (v <= highest) {
+    if (at == kUnlinked) at = chains.find(state);
+    if (at == kUnlinked) {
+      make_calls(lab, bytes, state, v, highest, what, chains, teller);
+      continue;
+    }
+    if (previous != kUnlinked) chains.at(previous).next = at;
+    const Call& call = chains.at(at);
+    if (call.failed) break;  // a failure ends the run of every later variant
+    if (call.match) matches.push_back({lab, static_cast<std::uint16_t>(v), y});
+    state = call.end;
+    previous = at;
+    at = call.next;
+    teller.step(what, static_cast<std::uint16_t>(v));
+    ++v;
+  }
 }
 
 }  // namespace
@@ -88,97 +201,25 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
   const unsigned lab67_top = std::min(65535u - first, unsigned{last} - first + highest);
   const double lab67_sums = lab67_top + 1.0;
   for (const Lab lab : labs) total += lab == Lab::kLab67 ? lab67_sums : per_year * years;
-  double done = 0;
-  double told = 0;
-  const auto step = [&](const std::string& what, std::uint16_t variant) {
-    if (!progress || variant % 1024 != 0) return;
-    // A year walks calls that it reported while making them: only forward progress is told.
-    const double now = std::min(1.0, (done + variant) / total);
-    if (now <= told) return;
-    told = now;
-    progress(now, what);
-  };
+  ProgressTeller teller(progress, total);
 
   std::vector<YearMatch> matches;
   for (const Lab lab : labs) {
-    const std::string program(lab_info(lab).program);
     if (lab == Lab::kLab67) {
-      // Variant v >= 1 of year y discards y + v draws: the pass of year `first` meets every
-      // sum from first + 1 up, and each sum is every (y, sum - y) of the range.
-      generate_class(lab, first, all_from(0, lab67_top), [&](const VariantOutcome& o) {
-        step(program, o.variant);
-        if (o.failure || o.text != bytes) return;
-        if (o.variant == 0) {
-          matches.push_back({lab, 0, first});
-          return;
-        }
-        const unsigned sum = unsigned{first} + o.variant;
-        for (unsigned y = first; y <= last && y < sum; ++y) {
-          if (sum - y > highest) continue;
-          matches.push_back(
-              {lab, static_cast<std::uint16_t>(sum - y), static_cast<std::uint16_t>(y)});
-        }
-      });
-      done += lab67_sums;
+      find_lab67_writers(bytes, first, last, highest, lab67_top, teller, matches);
+      teller.passed(lab67_sums);
       continue;
     }
     // Variant 0 is year-free.
     generate_class(lab, first, VariantSet{0}, [&](const VariantOutcome& o) {
       if (!o.failure && o.text == bytes) matches.push_back({lab, 0, first});
     });
-    // Variant v >= 1 of a year is call v of a chain from the year's pass start, and a call's
-    // table and end depend only on its start. The chains of two years fall into step after a
-    // few calls, so each call is made once, keyed by its start; a year then walks the calls
-    // made before and makes only those that no year made.
-    std::vector<Call> calls;
-    std::unordered_map<std::uint32_t, std::int32_t> call_from;  // start state -> index
-    const auto find_call = [&](std::uint32_t start) {
-      const auto found = call_from.find(start);
-      return found == call_from.end() ? kUnlinked : found->second;
-    };
+    CallChains chains;
     const std::uint32_t before_discards = pass_start(lab, 0);
     for (unsigned y = first; y <= last; ++y) {
-      const std::string what = program + " " + std::to_string(y);
-      std::uint32_t state = lab::RandomSource::advance(before_discards, y);
-      std::int32_t at = find_call(state);
-      std::int32_t previous = kUnlinked;  // the call walked last, to link to the one after it
-      unsigned v = 1;
-      while (v <= highest) {
-        if (at == kUnlinked) at = find_call(state);
-        if (at != kUnlinked) {
-          if (previous != kUnlinked) calls[static_cast<std::size_t>(previous)].next = at;
-          const Call& call = calls[static_cast<std::size_t>(at)];
-          if (call.failed) break;  // a failure ends the run of every later variant
-          if (call.match) {
-            matches.push_back({lab, static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(y)});
-          }
-          state = call.end;
-          previous = at;
-          at = call.next;
-          step(what, static_cast<std::uint16_t>(v));
-          ++v;
-          continue;
-        }
-        try {
-          std::int32_t made = kUnlinked;  // the chain's call before this one
-          generate_calls(lab, state, highest + 1u - v, [&](const VariantOutcome& o) {
-            step(what, static_cast<std::uint16_t>(v - 1 + o.variant));
-            const auto index = static_cast<std::int32_t>(calls.size());
-            calls.push_back({o.stream_end, kUnlinked, !o.failure && o.text == bytes,
-                             o.failure.has_value()});
-            call_from.emplace(o.stream_start, index);
-            if (made != kUnlinked) calls[static_cast<std::size_t>(made)].next = index;
-            made = index;
-            if (o.failure) return;
-            if (const std::int32_t after = find_call(o.stream_end); after != kUnlinked) {
-              calls[static_cast<std::size_t>(index)].next = after;
-              throw InStep{};
-            }
-          });
-        } catch (const InStep&) {
-        }
-      }
-      done += per_year;
+      find_writers_in_year(lab, bytes, before_discards, static_cast<std::uint16_t>(y), highest,
+                           chains, teller, matches);
+      teller.passed(per_year);
     }
   }
   std::sort(matches.begin(), matches.end(), [](const YearMatch& a, const YearMatch& b) {
