@@ -18,6 +18,7 @@
 #include "labgen/command_line.h"
 #include "labgen/data_file.h"
 #include "labgen/folders.h"
+#include "labgen/messages.h"
 #include "labgen/name_clash.h"
 #include "labgen/output_batch.h"
 #include "labgen/roster.h"
@@ -53,7 +54,7 @@ struct FailedRun {
 };
 
 void usage_error(std::ostream& err, const std::string& message) {
-  err << "labgen: " << message << "\nTry 'labgen --help' for more information.\n";
+  err << "labgen: " << message << "\n" << tr("Try 'labgen --help' for more information.") << "\n";
 }
 
 // Reports a name clash (labgen/name_clash.h) as a usage error; false when there is none.
@@ -445,10 +446,10 @@ int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::o
   const Command& command = *parsed.command;
   switch (command.kind) {
     case CommandKind::kHelp:
-      out << kUsageText;
+      out << usage_text();
       return kExitSuccess;
     case CommandKind::kVersion:
-      out << kVersionText;
+      out << version_text();
       return kExitSuccess;
     case CommandKind::kGenerate:
       return generate(command.generate, err);

@@ -4,47 +4,62 @@
 #include <cctype>
 #include <vector>
 
+#include "labgen/messages.h"
+
 namespace labgen {
 
-const std::string_view kUsageText =
-    "Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"
-    "  or:  labgen lab1|lab5|lab67 [OPTION]... --count N\n"
-    "  or:  labgen verify FILE [--year YYYY|FIRST-LAST]\n"
-    "Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
-    "lab5gen or lab67gen writes for that variant in that year, and optionally an answer key.\n"
-    "With verify, tell which programs, variants and years write exactly FILE.\n"
-    "\n"
-    "VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
-    "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n"
-    "\n"
-    "  --year YYYY       the calendar year of the files (default: the current year);\n"
-    "                    for verify also a range FIRST-LAST (default: this year and\n"
-    "                    the ten before it)\n"
-    "  -o, --output DIR  write the files into the folder DIR, made if missing (default: .)\n"
-    "      --full-names  name each file prefix + the whole variant number + .txt,\n"
-    "                    so that variants such as 10 and 100 do not share a file name\n"
-    "      --key FILE    write the answer key to FILE: CSV for .csv (its conventions in\n"
-    "                    the same name with .conventions.txt for .csv), JSON for .json\n"
-    "      --unlike SOURCE leave out every variant whose file equals a file of SOURCE: a key\n"
-    "                    that labgen wrote, or YEAR:VARIANTS such as 2025:1-30; repeatable\n"
-    "      --count N     the N lowest variants from 1 up that are not left out, in place\n"
-    "                    of VARIANTS\n"
-    "      --roster FILE a CSV with a 'student' column and an optional 'variant' column:\n"
-    "                    each student gets the given variant or the next one of VARIANTS or\n"
-    "                    --count, written into DIR/STUDENT/\n"
-    "      --help        display this help and exit\n"
-    "      --version     output version information and exit\n"
-    "\n"
-    "Files are written to temporary names in the target folder and renamed when the whole\n"
-    "batch is ready; a failure leaves no half-written file. A roster, a key of --unlike or a\n"
-    "batch with too few variants left is refused before anything is written.\n"
-    "\n"
-    "Exit status: 0 success; 1 a failure (a variant that cannot be generated, a file that\n"
-    "cannot be written, or for verify a file that no variant writes); 2 a usage error.\n";
+// One message per paragraph and per option, so that a new option is one new message for the
+// translators and leaves the others' translations in use.
+std::string usage_text() {
+  return tr("Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"
+            "  or:  labgen lab1|lab5|lab67 [OPTION]... --count N\n"
+            "  or:  labgen verify FILE [--year YYYY|FIRST-LAST]\n") +
+         tr("Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
+            "lab5gen or lab67gen writes for that variant in that year, and optionally an answer "
+            "key.\n"
+            "With verify, tell which programs, variants and years write exactly FILE.\n") +
+         "\n" +
+         tr("VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
+            "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n") +
+         "\n" +
+         tr("  --year YYYY       the calendar year of the files (default: the current year);\n"
+            "                    for verify also a range FIRST-LAST (default: this year and\n"
+            "                    the ten before it)\n") +
+         tr("  -o, --output DIR  write the files into the folder DIR, made if missing "
+            "(default: .)\n") +
+         tr("      --full-names  name each file prefix + the whole variant number + .txt,\n"
+            "                    so that variants such as 10 and 100 do not share a file name\n") +
+         tr("      --key FILE    write the answer key to FILE: CSV for .csv (its conventions in\n"
+            "                    the same name with .conventions.txt for .csv), JSON for .json\n") +
+         tr("      --unlike SOURCE leave out every variant whose file equals a file of SOURCE: a "
+            "key\n"
+            "                    that labgen wrote, or YEAR:VARIANTS such as 2025:1-30; "
+            "repeatable\n") +
+         tr("      --count N     the N lowest variants from 1 up that are not left out, in place\n"
+            "                    of VARIANTS\n") +
+         tr("      --roster FILE a CSV with a 'student' column and an optional 'variant' column:\n"
+            "                    each student gets the given variant or the next one of VARIANTS "
+            "or\n"
+            "                    --count, written into DIR/STUDENT/\n") +
+         tr("      --help        display this help and exit\n") +
+         tr("      --version     output version information and exit\n") + "\n" +
+         tr("Files are written to temporary names in the target folder and renamed when the "
+            "whole\n"
+            "batch is ready; a failure leaves no half-written file. A roster, a key of --unlike "
+            "or a\n"
+            "batch with too few variants left is refused before anything is written.\n") +
+         "\n" +
+         tr("Exit status: 0 success; 1 a failure (a variant that cannot be generated, a file "
+            "that\n"
+            "cannot be written, or for verify a file that no variant writes); 2 a usage error.\n");
+}
 
-const std::string_view kVersionText =
-    "labgen 1.0.0\n"
-    "Data files of the statistics labs 1, 5 and 6-7 for a whole class, with the answer key.\n";
+std::string version_text() {
+  return "labgen 1.0.0\n" +
+         tr("Data files of the statistics labs 1, 5 and 6-7 for a whole class, with the answer "
+            "key.") +
+         "\n";
+}
 
 namespace {
 
@@ -83,23 +98,25 @@ bool takes_value(std::string_view name) {
 std::string set_option(std::string_view name, std::string_view text, Options& options) {
   if (name == "--year") {
     if (!parse_year_range(text)) {
-      return "invalid year '" + std::string(text) +
-             "': use a year from 1 to 9999 (for verify also a range such as 2016-2026)";
+      return tr(
+          "invalid year '{1}': use a year from 1 to 9999 (for verify also a range such as "
+          "2016-2026)",
+          text);
     }
     options.year = text;
   } else if (name == "--count") {
     options.count = parse_variant(text);
     if (!options.count || *options.count == 0) {
-      return "invalid count '" + std::string(text) + "': use a number from 1 to 65535";
+      return tr("invalid count '{1}': use a number from 1 to 65535", text);
     }
   } else if (name == "--unlike") {
-    if (text.empty()) return "an empty --unlike";
+    if (text.empty()) return tr("an empty --unlike");
     options.unlike.emplace_back(text);
   } else if (name == "--roster") {
-    if (text.empty()) return "an empty roster file name";
+    if (text.empty()) return tr("an empty roster file name");
     options.roster = std::string(text);
   } else if (name == "-o" || name == "--output") {
-    if (text.empty()) return "an empty output folder name";
+    if (text.empty()) return tr("an empty output folder name");
     options.output = std::string(text);
   } else {  // --key
     options.key = std::string(text);
@@ -138,22 +155,22 @@ std::string parse_options(std::span<const std::string_view> args, Options& optio
         out = *attached;
         return {};
       }
-      if (i + 1 >= args.size()) return "option '" + std::string(name) + "' requires an argument";
+      if (i + 1 >= args.size()) return tr("option '{1}' requires an argument", name);
       out = args[++i];
       return {};
     };
     if (name == "--help" || name == "--version") {
-      if (attached) return "option '" + std::string(name) + "' doesn't allow an argument";
+      if (attached) return tr("option '{1}' doesn't allow an argument", name);
       if (!early) early = name == "--help" ? CommandKind::kHelp : CommandKind::kVersion;
     } else if (name == "--full-names") {
-      if (attached) return "option '--full-names' doesn't allow an argument";
+      if (attached) return tr("option '{1}' doesn't allow an argument", name);
       options.full_names = true;
     } else if (takes_value(name)) {
       std::string_view text;
       if (auto error = value(text); !error.empty()) return error;
       if (auto error = set_option(name, text, options); !error.empty()) return error;
     } else {
-      return "unrecognized option '" + std::string(arg) + "'";
+      return tr("unrecognized option '{1}'", arg);
     }
   }
   return {};
@@ -186,18 +203,22 @@ std::optional<KeyFormat> key_format_of(std::string_view path) {
 
 namespace {
 
+std::string not_for_verify(std::string_view option) {
+  return tr("option '{1}' does not apply to verify", option);
+}
+
 ParsedCommand verify_command(const Options& options, std::span<const std::string_view> rest) {
-  if (options.output) return {std::nullopt, "option '-o' does not apply to verify"};
-  if (options.key) return {std::nullopt, "option '--key' does not apply to verify"};
-  if (options.full_names) return {std::nullopt, "option '--full-names' does not apply to verify"};
-  if (options.count) return {std::nullopt, "option '--count' does not apply to verify"};
+  if (options.output) return {std::nullopt, not_for_verify("-o")};
+  if (options.key) return {std::nullopt, not_for_verify("--key")};
+  if (options.full_names) return {std::nullopt, not_for_verify("--full-names")};
+  if (options.count) return {std::nullopt, not_for_verify("--count")};
   if (!options.unlike.empty()) {
-    return {std::nullopt, "option '--unlike' does not apply to verify"};
+    return {std::nullopt, not_for_verify("--unlike")};
   }
-  if (options.roster) return {std::nullopt, "option '--roster' does not apply to verify"};
-  if (rest.empty()) return {std::nullopt, "verify: missing FILE"};
+  if (options.roster) return {std::nullopt, not_for_verify("--roster")};
+  if (rest.empty()) return {std::nullopt, tr("verify: missing FILE")};
   if (rest.size() > 1) {
-    return {std::nullopt, "verify: one FILE only, extra operand '" + std::string(rest[1]) + "'"};
+    return {std::nullopt, tr("verify: one FILE only, extra operand '{1}'", rest[1])};
   }
   Command command;
   command.kind = CommandKind::kVerify;
@@ -215,8 +236,8 @@ ParsedCommand generate_command(Lab lab, const Options& options,
   if (options.year) {
     const YearRange years = *parse_year_range(*options.year);
     if (years.first != years.last) {
-      return {std::nullopt, "a range of years '" + std::string(*options.year) +
-                                "' applies to verify only: give one year"};
+      return {std::nullopt,
+              tr("a range of years '{1}' applies to verify only: give one year", *options.year)};
     }
     request.year = years.first;
   }
@@ -229,15 +250,15 @@ ParsedCommand generate_command(Lab lab, const Options& options,
     const auto format = key_format_of(*options.key);
     if (!format) {
       return {std::nullopt,
-              "cannot tell the key's format from '" + *options.key + "': name it *.csv or *.json"};
+              tr("cannot tell the key's format from '{1}': name it *.csv or *.json", *options.key)};
     }
     request.key_path = options.key;
     request.key_format = *format;
   }
   if (options.count) {
     if (!rest.empty()) {
-      return {std::nullopt, "--count takes the place of VARIANTS: drop '" + std::string(rest[0]) +
-                                "' or --count"};
+      return {std::nullopt,
+              tr("--count takes the place of VARIANTS: drop '{1}' or --count", rest[0])};
     }
     return {command, {}};
   }
@@ -245,7 +266,7 @@ ParsedCommand generate_command(Lab lab, const Options& options,
   // variants that follow, VARIANTS may be left out: the roster's own count is used.
   if (rest.empty()) {
     if (options.roster) return {command, {}};
-    return {std::nullopt, "missing VARIANTS (or --count N)"};
+    return {std::nullopt, tr("missing VARIANTS (or --count N)")};
   }
   for (const std::string_view list : rest) {
     const VariantListStatus status = add_variant_list(list, request.variants);
@@ -266,7 +287,7 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
     return {command, {}};
   }
   if (!error.empty()) return {std::nullopt, error};
-  if (options.operands.empty()) return {std::nullopt, "missing lab1, lab5, lab67 or verify"};
+  if (options.operands.empty()) return {std::nullopt, tr("missing lab1, lab5, lab67 or verify")};
 
   const std::string_view what = options.operands.front();
   const std::span<const std::string_view> rest(options.operands.begin() + 1,
@@ -274,8 +295,7 @@ ParsedCommand parse_command_line(std::span<const std::string_view> args) {
   if (what == "verify") return verify_command(options, rest);
   const auto lab = lab_from_name(what);
   if (!lab) {
-    return {std::nullopt,
-            "unknown data set '" + std::string(what) + "': use lab1, lab5, lab67 or verify"};
+    return {std::nullopt, tr("unknown data set '{1}': use lab1, lab5, lab67 or verify", what)};
   }
   return generate_command(*lab, options, rest);
 }

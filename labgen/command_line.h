@@ -71,7 +71,7 @@ std::optional<YearRange> parse_year_range(std::string_view text);
 // The key's format by the file's extension, in any case: ".csv" or ".json"; else nullopt.
 std::optional<KeyFormat> key_format_of(std::string_view path);
 
-extern const std::string_view kUsageText;    // the text of --help
-extern const std::string_view kVersionText;  // the text of --version
+std::string usage_text();    // the text of --help, in the user's language
+std::string version_text();  // the text of --version
 
 }  // namespace labgen

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "labgen/messages.h"
+
 namespace labgen {
 
 std::optional<NameClash> find_name_clash(Lab lab, const VariantSet& variants, bool full_names) {
@@ -20,13 +22,20 @@ std::optional<NameClash> find_name_clash(Lab lab, const VariantSet& variants, bo
 }
 
 std::string name_clash_message(const NameClash& clash) {
-  std::string message = "variants " + describe_variants(clash.variants) +
-                        " would all be written to " + clash.name;
+  const std::string variants = describe_variants_for_user(clash.variants);
   if (clash.shared_names > 1) {
-    message += " (and " + std::to_string(clash.shared_names - 1) + " more file names are shared)";
+    const std::size_t more = clash.shared_names - 1;
+    return tr_n(
+        "variants {1} would all be written to {2} (and {3} more file name is shared); "
+        "nothing was written. Use --full-names, or ask for them in separate batches",
+        "variants {1} would all be written to {2} (and {3} more file names are shared); "
+        "nothing was written. Use --full-names, or ask for them in separate batches",
+        more, variants, clash.name, more);
   }
-  message += "; nothing was written. Use --full-names, or ask for them in separate batches";
-  return message;
+  return tr(
+      "variants {1} would all be written to {2}; nothing was written. Use --full-names, "
+      "or ask for them in separate batches",
+      variants, clash.name);
 }
 
 }  // namespace labgen

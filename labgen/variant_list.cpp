@@ -1,15 +1,12 @@
 #include "labgen/variant_list.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
+#include "labgen/messages.h"
+
 namespace labgen {
-namespace {
-
-std::string quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
-
-}  // namespace
-
 std::optional<std::uint16_t> parse_variant(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
@@ -22,26 +19,26 @@ std::optional<std::uint16_t> parse_variant(std::string_view text) {
 }
 
 VariantListStatus add_variant_list(std::string_view text, VariantSet& variants) {
-  if (text.empty()) return {false, "an empty variant list"};
+  if (text.empty()) return {false, tr("an empty variant list")};
   std::vector<std::uint16_t> added;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
     const std::string_view item = text.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (item.empty()) return {false, quoted(text) + " has an empty item"};
+    if (item.empty()) return {false, tr("'{1}' has an empty item", text)};
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
       const auto v = parse_variant(item);
-      if (!v) return {false, quoted(item) + " is not a variant number from 0 to 65535"};
+      if (!v) return {false, tr("'{1}' is not a variant number from 0 to 65535", item)};
       added.push_back(*v);
     } else {
       const auto low = parse_variant(item.substr(0, dash));
       const auto high = parse_variant(item.substr(dash + 1));
       if (!low || !high) {
-        return {false, quoted(item) + " is not a range of variants from 0 to 65535"};
+        return {false, tr("'{1}' is not a range of variants from 0 to 65535", item)};
       }
-      if (*low > *high) return {false, quoted(item) + " is a descending range"};
+      if (*low > *high) return {false, tr("'{1}' is a descending range", item)};
       for (unsigned v = *low; v <= *high; ++v) added.push_back(static_cast<std::uint16_t>(v));
     }
     if (comma == std::string_view::npos) break;
@@ -53,7 +50,13 @@ VariantListStatus add_variant_list(std::string_view text, VariantSet& variants) 
   return {true, {}};
 }
 
-std::string describe_variants(const VariantSet& variants) {
+namespace {
+
+// The runs of consecutive variants, each as "7", "7, 8" (two) or `range(first, last)`, then
+// joined by commas and `last_join` before the last: "1 to 3, 7, 9 and 10".
+std::string describe_runs(const VariantSet& variants,
+                          const std::function<std::string(std::string, std::string)>& range,
+                          const std::function<std::string(std::string, std::string)>& last_join) {
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < variants.size();) {
     std::size_t j = i;
@@ -62,18 +65,30 @@ std::string describe_variants(const VariantSet& variants) {
       parts.push_back(std::to_string(variants[i]));
       parts.push_back(std::to_string(variants[j]));
     } else if (j > i) {
-      parts.push_back(std::to_string(variants[i]) + " to " + std::to_string(variants[j]));
+      parts.push_back(range(std::to_string(variants[i]), std::to_string(variants[j])));
     } else {
       parts.push_back(std::to_string(variants[i]));
     }
     i = j + 1;
   }
-  std::string text;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) text += k + 1 == parts.size() ? " and " : ", ";
-    text += parts[k];
-  }
-  return text;
+  if (parts.empty()) return "";
+  std::string text = parts.front();
+  for (std::size_t k = 1; k + 1 < parts.size(); ++k) text += ", " + parts[k];
+  return parts.size() == 1 ? text : last_join(text, parts.back());
+}
+
+}  // namespace
+
+std::string describe_variants(const VariantSet& variants) {
+  return describe_runs(
+      variants, [](std::string first, std::string last) { return first + " to " + last; },
+      [](std::string head, std::string last) { return head + " and " + last; });
+}
+
+std::string describe_variants_for_user(const VariantSet& variants) {
+  return describe_runs(
+      variants, [](std::string first, std::string last) { return tr("{1} to {2}", first, last); },
+      [](std::string head, std::string last) { return tr("{1} and {2}", head, last); });
 }
 
 }  // namespace labgen

@@ -26,7 +26,11 @@ std::optional<std::uint16_t> parse_variant(std::string_view text);
 // Adds the variants of `text` to `variants` (kept ascending and unique).
 VariantListStatus add_variant_list(std::string_view text, VariantSet& variants);
 
-// The set as short text: {1, 2, 3, 7, 9, 10} -> "1 to 3, 7, 9 and 10".
+// The set as short text: {1, 2, 3, 7, 9, 10} -> "1 to 3, 7, 9 and 10", always in English,
+// as the key's files write it.
 std::string describe_variants(const VariantSet& variants);
+
+// The same in the user's language, for messages: "1–3, 7, 9 и 10" in Russian.
+std::string describe_variants_for_user(const VariantSet& variants);
 
 }  // namespace labgen

@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/packages.sh
-# labgen alone needs Eigen: the three programs need only the C++ standard library.
+# labgen alone needs Eigen: the three programs need only the C++ standard library. gettext's
+# tools check labgen's message catalogues against its code.
 # The failure cases drive the programs from Python; lab1's screen is also tested on its AVX2
 # build under valgrind (which offers no AVX-512); the fuzz targets need clang 16 and libFuzzer.
-install_missing faketime cmake g++ make libgtest-dev libeigen3-dev python3 \
+install_missing faketime cmake g++ make libgtest-dev libeigen3-dev python3 gettext \
   valgrind clang-16 libclang-rt-16-dev
 
 cmake --workflow --preset ci

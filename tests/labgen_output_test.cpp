@@ -262,7 +262,7 @@ TEST_F(Folder, ProgramBatches) {
       err_.str().find("labgen: variants 10, 100 and 101 would all be written to Lab_6-710.txt"),
       std::string::npos)
       << err_.str();
-  EXPECT_NE(err_.str().find("(and 1 more file names are shared)"), std::string::npos)
+  EXPECT_NE(err_.str().find("(and 1 more file name is shared)"), std::string::npos)
       << "12 and 120 share Lab_6-712.txt: " << err_.str();
   EXPECT_TRUE(names(root_).empty());
 

@@ -35,3 +35,15 @@ if(Python3_Interpreter_FOUND)
     set_tests_properties(labgen.failure.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
 endif()
+
+# labgen in the user's language, as a process (tests/labgen_language_cases.py), and its
+# catalogues against its code with the translators' tools (tests/catalogue_check.sh; skipped
+# without Debian's gettext, which scripts/test.sh installs).
+if(Python3_Interpreter_FOUND)
+  add_test(NAME labgen.language
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_language_cases.py
+      $<TARGET_FILE:labgen>)
+endif()
+add_test(NAME labgen.catalogue COMMAND ${PROJECT_SOURCE_DIR}/tests/catalogue_check.sh
+  ${PROJECT_SOURCE_DIR})
+set_tests_properties(labgen.catalogue PROPERTIES SKIP_RETURN_CODE 77)

@@ -23,6 +23,7 @@
 #include "labgen/answer_key.h"
 #include "labgen/class_run.h"
 #include "labgen/lab_kind.h"
+#include "labgen/messages.h"
 #include "labgen/name_clash.h"
 #include "labgen/table_text.h"
 #include "labgen/variant_list.h"
@@ -106,6 +107,12 @@ EMSCRIPTEN_KEEPALIVE int lab_text_size() { return static_cast<int>(g_text.size()
 EMSCRIPTEN_KEEPALIVE const char* lab_name_data() { return g_name.data(); }
 EMSCRIPTEN_KEEPALIVE int lab_name_size() { return static_cast<int>(g_name.size()); }
 EMSCRIPTEN_KEEPALIVE int lab_value() { return g_value; }
+
+// The language of labgen's messages in what follows (a refused list, verify's report): 1 for
+// Russian, 0 for English. The page sets the language it shows before each request.
+EMSCRIPTEN_KEEPALIVE void lab_set_language(int russian) {
+  labgen::set_language(russian != 0 ? labgen::Language::kRussian : labgen::Language::kEnglish);
+}
 
 // The variant typed at the prompt, as one line of console input read by the program's own
 // reader: 0 with the variant in lab_value, or 106 (not an integer) or 201 (outside 0..65535).

@@ -72,7 +72,9 @@ class Engine {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.pending.set(id, { resolve, reject, onProgress });
-      worker.postMessage({ id, op, ...args }, transfer);
+      // labgen's messages in the answer come in the language that the page shows.
+      const lang = document.documentElement.lang === "ru" ? "ru" : "en";
+      worker.postMessage({ id, op, lang, ...args }, transfer);
     });
   }
 

@@ -2,7 +2,8 @@
 // long run (lab 1's high variants, a class, a verify over all variants) never stops the page.
 // The page builds this worker from the engine's script followed by zip.js and this file.
 //
-// Requests: {id, op, ...}; answers: {id, type: "progress", done, total}, then
+// Requests: {id, op, lang, ...} (lang "ru" or "en": the language of labgen's messages in the
+// answer); answers: {id, type: "progress", done, total}, then
 // {id, type: "done", result} or {id, type: "refused", ...}. One request runs at a time, in
 // the order they came; the page ends the worker to cancel.
 
@@ -109,6 +110,7 @@ onmessage = (event) => {
   queue = queue.then(async () => {
     const M = await loadEngine();
     current = { id: request.id };
+    M._lab_set_language(request.lang === "ru" ? 1 : 0);  // labgen's messages in the page's language
     try {
       const answer = operations[request.op](M, request);
       if (answer.refused) {

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""labgen speaks the user's language, as a process: the language comes from LC_ALL, then
+LC_MESSAGES, then LANG (Russian when it begins with "ru"), English otherwise; messages and
+--help follow it, in valid UTF-8, while the files and the key are the same bytes in every
+language.
+
+    labgen_language_cases.py LABGEN
+
+Exit status 0 when every case passed.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+LABGEN = None
+FAILURES = []
+
+RU = {"LANG": "ru_RU.UTF-8"}
+EN = {"LANG": "C"}
+
+# name, environment, arguments, exit status, what standard error (or, for --help, standard
+# output) holds in that language.
+CASES = [
+    ("unknown option, Russian", RU, ["lab5", "--yaer", "2026", "1"], 2,
+     "labgen: неизвестный параметр «--yaer»\nПодробнее: labgen --help.\n"),
+    ("unknown option, C", EN, ["lab5", "--yaer", "2026", "1"], 2,
+     "labgen: unrecognized option '--yaer'\nTry 'labgen --help' for more information.\n"),
+    ("LC_ALL=C over a Russian LANG", {"LANG": "ru_RU.UTF-8", "LC_ALL": "C"}, ["lab5"], 2,
+     "labgen: missing VARIANTS (or --count N)\n"),
+    ("LC_ALL Russian over LANG=C", {"LANG": "C", "LC_ALL": "ru_RU.UTF-8"}, ["lab5"], 2,
+     "labgen: не указаны варианты (или --count N)\n"),
+    ("LC_MESSAGES Russian over LANG=C", {"LANG": "C", "LC_MESSAGES": "ru_RU.UTF-8"}, [], 2,
+     "labgen: не указано, что делать: lab1, lab5, lab67 или verify\n"),
+    ("an empty LC_ALL does not count", {"LC_ALL": "", "LANG": "ru_RU.UTF-8"}, [], 2,
+     "labgen: не указано, что делать"),
+    ("Russian of another country", {"LANG": "ru_UA.UTF-8"}, [], 2, "не указано, что делать"),
+    ("another language", {"LANG": "uk_UA.UTF-8"}, [], 2, "missing lab1, lab5, lab67 or verify"),
+    ("no locale at all", {}, [], 2, "missing lab1, lab5, lab67 or verify"),
+    ("a bad variant list, Russian", RU, ["lab1", "1,"], 2,
+     "labgen: в «1,» пустой элемент списка\n"),
+    ("a bad variant list, C", EN, ["lab1", "1,"], 2, "labgen: '1,' has an empty item\n"),
+    ("a descending range, Russian", RU, ["lab1", "9-2"], 2,
+     "labgen: в диапазоне «9-2» начало больше конца\n"),
+    ("shared file names, Russian", RU, ["lab67", "--year", "2026", "1,10,100-101,12,120"], 2,
+     "labgen: все варианты 10, 100 и 101 попали бы в один файл Lab_6-710.txt (и ещё 1 имя "
+     "файла общее у нескольких вариантов); ничего не записано."),
+    ("shared file names, C", EN, ["lab67", "--year", "2026", "1,10,100-103"], 2,
+     "labgen: variants 10 and 100 to 103 would all be written to Lab_6-710.txt; nothing was "
+     "written."),
+    ("--help, Russian", RU, ["--help"], 0,
+     "Запуск: labgen lab1|lab5|lab67 [ПАРАМЕТР]... ВАРИАНТЫ...\n"),
+    ("--help, C", EN, ["--help"], 0, "Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"),
+]
+
+
+def check(condition, message):
+    if not condition:
+        FAILURES.append(message)
+        print("FAILED:", message)
+    return condition
+
+
+def run(args, env, cwd):
+    # Only what the case sets: the caller's own locale must not leak in.
+    base = {k: v for k, v in os.environ.items()
+            if k not in ("LANG", "LANGUAGE") and not k.startswith("LC_")}
+    done = subprocess.run([LABGEN, *args], cwd=cwd, env=dict(base, TZ="UTC", **env),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    return done.returncode, done.stdout, done.stderr
+
+
+def cyrillic(text):
+    return any("\u0400" <= c <= "\u04ff" for c in text)
+
+
+def message_cases(work):
+    for name, env, args, status, expected in CASES:
+        code, out, err = run(args, env, work)
+        shown = out if args == ["--help"] else err
+        try:
+            text = shown.decode("utf-8")
+        except UnicodeDecodeError as error:
+            check(False, f"{name}: not UTF-8 ({error})")
+            continue
+        check(code == status, f"{name}: exit status {code}, not {status}")
+        check(expected in text, f"{name}: {expected!r} not in {text!r}")
+        russian = cyrillic(expected)
+        check(cyrillic(text) == russian,
+              f"{name}: {'English' if russian else 'Cyrillic'} words in {text!r}")
+
+
+def data_cases(work):
+    """The files, the key and its conventions are the same bytes in Russian and in English."""
+    trees = {}
+    for name, env in (("ru", RU), ("en", EN)):
+        folder = Path(work) / name
+        code, _, err = run(["lab5", "--year", "2026", "-o", str(folder / "class"), "--key",
+                            str(folder / "key.csv"), "1-3"], env, work)
+        check(code == 0, f"a class in {name}: exit status {code}: {err!r}")
+        trees[name] = {str(p.relative_to(folder)): p.read_bytes()
+                       for p in sorted(folder.rglob("*")) if p.is_file()}
+    check(len(trees["en"]) == 5, f"the class has {sorted(trees['en'])}")
+    check(trees["ru"] == trees["en"], "the files differ between Russian and English")
+
+
+def main():
+    global LABGEN
+    LABGEN = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as work:
+        message_cases(work)
+        data_cases(work)
+    if FAILURES:
+        print(f"{len(FAILURES)} failed")
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
