@@ -32,6 +32,14 @@ std::string plural_key(std::string_view one, std::string_view many) {
   return key;
 }
 
+// A message with a context is found by both, joined as in a compiled catalogue.
+std::string context_key(std::string_view context, std::string_view id) {
+  std::string key(context);
+  key += '\x04';
+  key += id;
+  return key;
+}
+
 // The used entries of a catalogue: neither fuzzy nor with an empty translation. A catalogue
 // that does not parse gives none (the tests parse the one built in).
 Table load(std::string_view text) {
@@ -42,8 +50,8 @@ Table load(std::string_view text) {
     bool complete = !entry.strings.empty();
     for (const std::string& form : entry.strings) complete = complete && !form.empty();
     if (!complete) continue;
-    const std::string key =
-        entry.id_plural.empty() ? entry.id : plural_key(entry.id, entry.id_plural);
+    std::string key = entry.id_plural.empty() ? entry.id : plural_key(entry.id, entry.id_plural);
+    if (!entry.context.empty()) key = context_key(entry.context, key);
     table[key] = Translation{entry.strings};
   }
   return table;
@@ -122,6 +130,13 @@ std::string_view translated(std::string_view english) {
   if (g_language == Language::kEnglish) return english;
   const Table& table = russian();
   const auto found = table.find(std::string(english));
+  return found == table.end() ? english : std::string_view(found->second.forms.front());
+}
+
+std::string_view translated_in(std::string_view context, std::string_view english) {
+  if (g_language == Language::kEnglish) return english;
+  const Table& table = russian();
+  const auto found = table.find(context_key(context, english));
   return found == table.end() ? english : std::string_view(found->second.forms.front());
 }
 

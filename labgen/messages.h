@@ -44,6 +44,7 @@ std::set<int> placeholders_of(std::string_view pattern);
 
 // The text of the message in the current language, placeholders not yet filled.
 std::string_view translated(std::string_view english);
+std::string_view translated_in(std::string_view context, std::string_view english);
 std::string_view translated_plural(std::string_view one, std::string_view many, std::uint64_t n);
 
 // The .po text built into the program for `language`; "" for English, whose texts are the
@@ -65,6 +66,14 @@ template <class... Args>
 std::string tr(std::string_view english, const Args&... args) {
   const std::array<std::string, sizeof...(Args)> texts{detail::message_arg(args)...};
   return fill_placeholders(translated(english), texts);
+}
+
+// A message whose English is that of another with a different translation, told apart by
+// `context` (a msgctxt of the catalogue): tr_context("several years", "in {1}", years).
+template <class... Args>
+std::string tr_context(std::string_view context, std::string_view english, const Args&... args) {
+  const std::array<std::string, sizeof...(Args)> texts{detail::message_arg(args)...};
+  return fill_placeholders(translated_in(context, english), texts);
 }
 
 // A message whose words depend on a count `n`: `one` and `many` are its English forms (for 1

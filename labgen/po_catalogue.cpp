@@ -40,6 +40,7 @@ PoCatalogue parse_po(std::string_view text) {
   PoCatalogue catalogue;
   PoEntry entry;
   bool fuzzy_next = false;
+  bool has_context = false;       // a msgctxt waits for its msgid
   std::string* target = nullptr;  // the string that a continuation line adds to
   // Where the entry under construction stands: nothing yet, its msgid, or its msgstr.
   enum class Part { kNone, kId, kStrings } part = Part::kNone;
@@ -79,9 +80,16 @@ PoCatalogue parse_po(std::string_view text) {
     const std::string_view keyword = line.substr(0, space);
     std::string value;
     if (!unquote(trim(line.substr(space)), value)) return fail(number, "a badly quoted string");
-    if (keyword == "msgid") {
-      if (part == Part::kId) return fail(number, "msgid without msgstr before it");
+    if (keyword == "msgctxt") {
+      if (part == Part::kId || has_context) return fail(number, "msgctxt inside an entry");
       close_entry();
+      entry.context = std::move(value);
+      has_context = true;
+      target = &entry.context;
+    } else if (keyword == "msgid") {
+      if (part == Part::kId) return fail(number, "msgid without msgstr before it");
+      if (!has_context) close_entry();
+      has_context = false;
       entry.id = std::move(value);
       entry.line = number;
       entry.fuzzy = fuzzy_next;
@@ -106,13 +114,11 @@ PoCatalogue parse_po(std::string_view text) {
       entry.strings.push_back(std::move(value));
       part = Part::kStrings;
       target = &entry.strings.back();
-    } else if (keyword == "msgctxt") {
-      return fail(number, "message contexts are not used here");
     } else {
       return fail(number, "unknown keyword '" + std::string(keyword) + "'");
     }
   }
-  if (part == Part::kId) return fail(number, "msgid without msgstr at the end");
+  if (part == Part::kId || has_context) return fail(number, "an entry without msgstr at the end");
   close_entry();
   return catalogue;
 }

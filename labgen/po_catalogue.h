@@ -13,7 +13,8 @@
 //
 // A string may go on over the lines that follow, each one quoted; the quoted text knows the
 // escapes \n \t \" and \\. The entry with the empty msgid is the header. Obsolete entries
-// ("#~") are comments. Message contexts (msgctxt) are refused: labgen has none.
+// ("#~") are comments. A msgctxt before the msgid tells apart two messages whose English is
+// the same and whose translations differ (a year or several).
 #pragma once
 
 #include <string>
@@ -23,6 +24,7 @@
 namespace labgen {
 
 struct PoEntry {
+  std::string context;  // msgctxt; empty when there is none
   std::string id;
   std::string id_plural;             // empty for a message without plural forms
   std::vector<std::string> strings;  // msgstr, or msgstr[0], msgstr[1], ... in order

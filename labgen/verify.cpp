@@ -7,6 +7,7 @@
 
 #include "common/random_source.h"
 #include "labgen/class_run.h"
+#include "labgen/messages.h"
 
 namespace labgen {
 namespace {
@@ -42,23 +43,18 @@ bool shape_of_any_lab(std::string_view bytes) {
   return false;
 }
 
-std::string years_text(std::uint16_t first, std::uint16_t last) {
-  if (first == last) return std::to_string(first);
-  return std::to_string(first) + " to " + std::to_string(last);
-}
-
-// Ascending years as short text: {2016, ..., 2026} -> "2016 to 2026".
+// Ascending years as short text in the user's language: {2016, ..., 2026} -> "2016 to 2026".
 std::string describe_years(const std::vector<std::uint16_t>& years) {
   VariantSet as_set(years.begin(), years.end());
-  return describe_variants(as_set);
+  return describe_variants_for_user(as_set);
 }
 
 // A call of a chain, found by the state it starts from. Calls are linked to the call that
 // follows them, so that a year walks the calls made before without looking each one up.
 constexpr std::int32_t kUnlinked = -1;
 struct Call {
-  std::uint32_t end = 0;            // the state after the call: the next call's start
-  std::int32_t next = kUnlinked;    // the index of the next call, once known
+  std::uint32_t end = 0;          // the state after the call: the next call's start
+  std::int32_t next = kUnlinked;  // the index of the next call, once known
   bool match = false;
   bool failed = false;
 };
@@ -233,17 +229,21 @@ VerifyReport verify_report(const std::string& file, std::string_view bytes,
                            const std::vector<YearMatch>& matches, std::uint16_t first,
                            std::uint16_t last) {
   VerifyReport report;
-  const std::string in_years = years_text(first, last);
   if (matches.empty()) {
-    report.text = file + ": written by no variant of lab1gen, lab5gen or lab67gen in " + in_years;
+    report.text =
+        first == last
+            ? tr("{1}: written by no variant of lab1gen, lab5gen or lab67gen in {2}", file, first)
+            : tr("{1}: written by no variant of lab1gen, lab5gen or lab67gen in {2} to {3}", file,
+                 first, last);
     if (!shape_of_any_lab(bytes)) {
-      report.text += " (it is no program's table: 30 rows of 3 fields or 50 rows of 6, each "
-                     "row ended by CR LF)\n";
+      report.text += tr(" (it is no program's table: 30 rows of 3 fields or 50 rows of 6, each "
+                        "row ended by CR LF)") +
+                     "\n";
       return report;
     }
     report.text += "\n";
-    report.hint = "a file of another year is found with --year FIRST-LAST, as --year " +
-                  std::to_string(first > 30 ? first - 30 : 1) + "-" + std::to_string(last);
+    report.hint = tr("a file of another year is found with --year FIRST-LAST, as --year {1}-{2}",
+                     first > 30 ? first - 30 : 1, last);
     return report;
   }
   report.found = true;
@@ -258,32 +258,40 @@ VerifyReport verify_report(const std::string& file, std::string_view bytes,
       years_of[{m.lab, m.variant}].push_back(m.year);
     }
   }
-  const auto line_start = [&](Lab lab, std::uint16_t variant) {
-    return file + ": " + std::string(lab_info(lab).program) + " variant " + std::to_string(variant);
-  };
-  const auto line_end = [&](Lab lab, std::uint16_t variant) {
-    return ", as " + file_name(lab, variant, false) + "\n";
+  const auto line = [&](Lab lab, std::uint16_t variant, const std::vector<std::uint16_t>& years) {
+    const std::string_view program = lab_info(lab).program;
+    const std::string name = file_name(lab, variant, false);
+    if (variant == 0) {
+      return tr("{1}: {2} variant {3} (in every year), as {4}", file, program, variant, name) +
+             "\n";
+    }
+    // Russian says "в 2026 году" of one year and "в 2016–2018 годах" of several.
+    const std::string in = describe_years(years);
+    if (years.size() == 1) {
+      return tr_context("one year", "{1}: {2} variant {3} in {4}, as {5}", file, program, variant,
+                        in, name) +
+             "\n";
+    }
+    return tr_context("several years", "{1}: {2} variant {3} in {4}, as {5}", file, program,
+                      variant, in, name) +
+           "\n";
   };
   for (const auto& [key, years] : years_of) {
     const auto [lab, variant] = key;
-    if (lab == Lab::kLab67) continue;
-    report.text += line_start(lab, variant) +
-                   (variant == 0 ? std::string(" (in every year)") : " in " + describe_years(years)) +
-                   line_end(lab, variant);
+    if (lab != Lab::kLab67) report.text += line(lab, variant, years);
   }
-  if (years_of.contains({Lab::kLab67, 0})) {
-    report.text += line_start(Lab::kLab67, 0) + " (in every year)" + line_end(Lab::kLab67, 0);
-  }
+  if (years_of.contains({Lab::kLab67, 0})) report.text += line(Lab::kLab67, 0, {});
   for (const auto& [sum, pairs] : lab67_sums) {
     std::string sums;
     for (const YearMatch& m : pairs) {
-      report.text += line_start(m.lab, m.variant) + " in " + std::to_string(m.year) +
-                     line_end(m.lab, m.variant);
-      sums += (sums.empty() ? "" : ", ") + std::to_string(m.year) + " + " + std::to_string(m.variant);
+      report.text += line(m.lab, m.variant, {m.year});
+      sums +=
+          (sums.empty() ? "" : ", ") + std::to_string(m.year) + " + " + std::to_string(m.variant);
     }
-    report.text += file + ": lab67gen positions its stream by year + variant, so every year and "
-                   "variant that add up to " + std::to_string(sum) + " write this file (" + sums +
-                   ")\n";
+    report.text += tr("{1}: lab67gen positions its stream by year + variant, so every year and "
+                      "variant that add up to {2} write this file ({3})",
+                      file, sum, sums) +
+                   "\n";
   }
   return report;
 }

@@ -13,8 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$source_dir"
 # The code's messages: labgen's sources, and the page's engine, which runs labgen's code.
-mapfile -t sources < <(ls labgen/*.cpp labgen/*.h web/engine.cpp 2>/dev/null)
+mapfile -t sources < <(find labgen web -name '*.cpp' -o -name '*.h' | sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=tr --keyword=tr_n:1,2 \
+  --keyword=tr_context:1c,2 \
   --add-location=file -o "$work/labgen.pot" "${sources[@]}"
 status=0
 for po in po/*.po; do

@@ -21,8 +21,9 @@ FAILURES = []
 RU = {"LANG": "ru_RU.UTF-8"}
 EN = {"LANG": "C"}
 
-# name, environment, arguments, exit status, what standard error (or, for --help, standard
-# output) holds in that language.
+# name, environment, arguments, exit status, what standard error holds in that language (or
+# standard output, after "out:"). The cases run in a folder holding no-table.txt (not a
+# program's table) and Lab_5_01.txt (lab5gen's variant 1 of 2026).
 CASES = [
     ("unknown option, Russian", RU, ["lab5", "--yaer", "2026", "1"], 2,
      "labgen: неизвестный параметр «--yaer»\nПодробнее: labgen --help.\n"),
@@ -51,8 +52,25 @@ CASES = [
      "labgen: variants 10 and 100 to 103 would all be written to Lab_6-710.txt; nothing was "
      "written."),
     ("--help, Russian", RU, ["--help"], 0,
-     "Запуск: labgen lab1|lab5|lab67 [ПАРАМЕТР]... ВАРИАНТЫ...\n"),
-    ("--help, C", EN, ["--help"], 0, "Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"),
+     "out:Запуск: labgen lab1|lab5|lab67 [ПАРАМЕТР]... ВАРИАНТЫ...\n"),
+    ("--help, C", EN, ["--help"], 0,
+     "out:Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"),
+    ("verify of no table, Russian", RU, ["verify", "no-table.txt", "--year", "2026"], 1,
+     "out:no-table.txt: этот файл не даёт ни один вариант lab1gen, lab5gen или lab67gen в 2026 "
+     "году (это не таблица ни одной из программ: у них 30 строк по 3 поля или 50 строк по 6, "
+     "каждая строка кончается CR LF)\n"),
+    ("verify of no table, C", EN, ["verify", "no-table.txt", "--year", "2025-2026"], 1,
+     "out:no-table.txt: written by no variant of lab1gen, lab5gen or lab67gen in 2025 to 2026 "
+     "(it is no program's table"),
+    ("verify of one year, Russian", RU, ["verify", "Lab_5_01.txt", "--year", "2026"], 0,
+     "out:Lab_5_01.txt: lab5gen, вариант 1 в 2026 году, программа называет файл "
+     "Lab_5_01.txt\n"),
+    # lab5gen's variant 1 is the same file in 2025 and 2026.
+    ("verify of two years, Russian", RU, ["verify", "Lab_5_01.txt", "--year", "2020-2026"], 0,
+     "out:Lab_5_01.txt: lab5gen, вариант 1 в 2025 и 2026 годах, программа называет файл "
+     "Lab_5_01.txt\n"),
+    ("verify of two years, C", EN, ["verify", "Lab_5_01.txt", "--year", "2020-2026"], 0,
+     "out:Lab_5_01.txt: lab5gen variant 1 in 2025 and 2026, as Lab_5_01.txt\n"),
 ]
 
 
@@ -77,9 +95,13 @@ def cyrillic(text):
 
 
 def message_cases(work):
+    Path(work, "no-table.txt").write_bytes(b"1\t2\n3\t4\n")
+    code, _, err = run(["lab5", "--year", "2026", "1"], EN, work)
+    check(code == 0, f"lab5 variant 1: {err!r}")
     for name, env, args, status, expected in CASES:
         code, out, err = run(args, env, work)
-        shown = out if args == ["--help"] else err
+        shown = out if expected.startswith("out:") else err
+        expected = expected.removeprefix("out:")
         try:
             text = shown.decode("utf-8")
         except UnicodeDecodeError as error:

@@ -92,6 +92,12 @@ TEST(Messages, RussianOnlyWhenChosen) {
     // A text the catalogue lacks stays English rather than vanishing.
     EXPECT_EQ(labgen::tr("no such message {1}", 5), "no such message 5");
     EXPECT_EQ(labgen::tr_n("{1} apple", "{1} apples", 3, 3), "3 apples");
+    // The same English in two contexts, two translations.
+    const std::string_view line = "{1}: {2} variant {3} in {4}, as {5}";
+    EXPECT_EQ(labgen::tr_context("one year", line, "f", "lab5gen", 7, "2026", "Lab_5_07.txt"),
+              "f: lab5gen, вариант 7 в 2026 году, программа называет файл Lab_5_07.txt");
+    EXPECT_EQ(labgen::tr_context("several years", line, "f", "lab5gen", 7, "2025–2026", "n"),
+              "f: lab5gen, вариант 7 в 2025–2026 годах, программа называет файл n");
   }
   EXPECT_EQ(labgen::tr(english, "-x"), "unrecognized option '-x'");
 }
@@ -114,7 +120,8 @@ TEST(Messages, BuiltInRussianCatalogueIsConsistent) {
   for (const labgen::PoEntry& entry : catalogue.entries) {
     if (entry.id.empty()) continue;
     SCOPED_TRACE("line " + std::to_string(entry.line) + ": " + entry.id);
-    EXPECT_TRUE(ids.insert(entry.id + '\0' + entry.id_plural).second) << "given twice";
+    EXPECT_TRUE(ids.insert(entry.context + '\4' + entry.id + '\0' + entry.id_plural).second)
+        << "given twice";
     EXPECT_FALSE(entry.fuzzy);
     const std::set<int> wanted = labgen::placeholders_of(entry.id);
     if (!entry.id_plural.empty()) {
@@ -151,10 +158,13 @@ TEST(PoCatalogue, ReadsTheFormsThatTranslatorsToolsWrite) {
       "msgstr[0] \"{1} файл\"\n"
       "msgstr[1] \"{1} файла\"\n"
       "msgstr[2] \"{1} файлов\"\n"
+      "msgctxt \"several years\"\n"
+      "msgid \"in {1}\"\n"
+      "msgstr \"в {1} годах\"\n"
       "#~ msgid \"obsolete\"\n"
       "#~ msgstr \"устарело\"\n");
   ASSERT_EQ(catalogue.error, "");
-  ASSERT_EQ(catalogue.entries.size(), 3U);
+  ASSERT_EQ(catalogue.entries.size(), 4U);
   EXPECT_EQ(labgen::po_header_field(catalogue, "Plural-Forms"), "nplurals=3;");
   EXPECT_EQ(catalogue.entries[1].id, "a \"quoted\" {1}\n\tcontinued");
   EXPECT_EQ(catalogue.entries[1].strings, (std::vector<std::string>{"«{1}»\\"}));
@@ -163,6 +173,9 @@ TEST(PoCatalogue, ReadsTheFormsThatTranslatorsToolsWrite) {
   EXPECT_EQ(catalogue.entries[2].strings.size(), 3U);
   EXPECT_TRUE(catalogue.entries[2].fuzzy);
   EXPECT_EQ(catalogue.entries[2].line, 15);
+  EXPECT_EQ(catalogue.entries[3].context, "several years");
+  EXPECT_EQ(catalogue.entries[3].id, "in {1}");
+  EXPECT_EQ(catalogue.entries[1].context, "");
 
   const struct {
     std::string_view text;
@@ -170,14 +183,16 @@ TEST(PoCatalogue, ReadsTheFormsThatTranslatorsToolsWrite) {
   } kBad[] = {
       {"msgstr \"x\"\n", "line 1: msgstr without msgid"},
       {"msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", "line 2: msgid without msgstr before it"},
-      {"msgid \"a\"\n", "line 1: msgid without msgstr at the end"},
+      {"msgid \"a\"\n", "line 1: an entry without msgstr at the end"},
       {"msgid \"a\nmsgstr \"\"\n", "line 1: a badly quoted string"},
       {"msgid \"a\\q\"\nmsgstr \"\"\n", "line 1: a badly quoted string"},
       {"\"stray\"\n", "line 1: a string that belongs to no keyword"},
       {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[1] \"x\"\n",
        "line 3: expected msgstr[0] of the plural message"},
       {"msgid \"a\"\nmsgstr \"x\"\nmsgstr \"y\"\n", "line 3: a msgstr out of place"},
-      {"msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"x\"\n", "line 1: message contexts are not used here"},
+      {"msgctxt \"c\"\nmsgctxt \"d\"\nmsgid \"a\"\nmsgstr \"x\"\n",
+       "line 2: msgctxt inside an entry"},
+      {"msgctxt \"c\"\n", "line 1: an entry without msgstr at the end"},
       {"msgid \"a\"\nmsgfoo \"x\"\n", "line 2: unknown keyword 'msgfoo'"},
   };
   for (const auto& c : kBad) {
