@@ -7,23 +7,29 @@ set(LAB_DEB_MAINTAINER "labgen maintainers <labgen-maintainers@example.org>" CAC
     "Maintainer of the Debian package, as Name <address>")
 
 # Manual pages are installed compressed, as Debian wants them: gzip -9n keeps neither name
-# nor time stamp, so the package is the same from build to build.
+# nor time stamp, so the package is the same from build to build. The English page goes to
+# man1, the Russian one (labgen/man/ru/) to ru/man1, where man finds it under a Russian locale.
 find_program(LAB_GZIP gzip)
 set(LAB_MAN_PAGES)
 foreach(program IN ITEMS lab1gen lab5gen lab67gen labgen)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    set(page ${PROJECT_SOURCE_DIR}/labgen/man/${program}.1)
-    if(LAB_GZIP)
-      set(packed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
-      add_custom_command(OUTPUT ${packed}
-        COMMAND ${CMAKE_COMMAND} -E copy ${page} ${PROJECT_BINARY_DIR}/man/${program}.1
-        COMMAND ${LAB_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${program}.1
-        DEPENDS ${page} VERBATIM)
-      list(APPEND LAB_MAN_PAGES ${packed})
-      set(page ${packed})
-    endif()
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # Each pair: the folder of the page under labgen/, its folder under the manual's.
+    foreach(pair IN ITEMS "man;man1" "man/ru;ru/man1")
+      list(GET pair 0 folder)
+      list(GET pair 1 section)
+      set(page ${PROJECT_SOURCE_DIR}/labgen/${folder}/${program}.1)
+      if(LAB_GZIP)
+        set(copy ${PROJECT_BINARY_DIR}/${folder}/${program}.1)
+        add_custom_command(OUTPUT ${copy}.gz
+          COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
+          COMMAND ${LAB_GZIP} -9nf ${copy}
+          DEPENDS ${page} VERBATIM)
+        list(APPEND LAB_MAN_PAGES ${copy}.gz)
+        set(page ${copy}.gz)
+      endif()
+      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section})
+    endforeach()
   endif()
 endforeach()
 if(LAB_MAN_PAGES)

@@ -31,7 +31,10 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
 for program in lab1gen lab5gen lab67gen labgen; do
   [ -x "$root/usr/bin/$program" ] || { echo "$program is not in the package" >&2; exit 1; }
-  [ -s "$root/usr/share/man/man1/$program.1.gz" ] || { echo "no man page of $program" >&2; exit 1; }
+  for section in man1 ru/man1; do
+    [ -s "$root/usr/share/man/$section/$program.1.gz" ] ||
+      { echo "no page of $program in $section" >&2; exit 1; }
+  done
 done
 (cd "$root" && echo 0 | usr/bin/lab67gen >/dev/null)
 cmp "$root/Lab_6-700.txt" tests/golden/Lab_6-700.txt
