@@ -15,15 +15,14 @@ constexpr std::int64_t kSmallPowers[8] = {1, 10, 100, 1000, 10000, 100000, 10000
 
 Extended round_to_integer(Extended v) { return round_to_integral(v); }
 
-// The conversion itself, with faults masked by the caller.
-std::string convert(Extended value) {
-  const ExtendedBits bits = extended_bits(value);
-  const bool negative = (bits.sign_exponent & 0x8000u) != 0;
-  const int biased = bits.sign_exponent & 0x7FFF;
-  if (biased == 0 || bits.significand == 0) return negative ? "-0" : "0";
+// The 18 leading decimal digits of a positive finite `a` (binary exponent `e2`), rounded to an
+// integer, and the decimal exponent of the first: a = 0.d0 d1 ... d17 x 10^(d + 1), about.
+struct DecimalDigits {
+  char digits[18];
+  int d;
+};
 
-  Extended a = negative ? -value : value;
-  const std::int32_t e2 = biased - kExtendedBias;
+DecimalDigits decimal_digits(Extended a, std::int32_t e2) {
   int d = (e2 * 19728) >> 16;  // floor(e2 * log10(2)), rounding toward minus infinity
 
   const int n = 17 - d;
@@ -53,36 +52,43 @@ std::string convert(Extended value) {
     whole /= 10;
     ++d;
   }
-  char digits[18];
+  DecimalDigits out{};
+  out.d = d;
   for (int i = 17; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + whole % 10);
+    out.digits[i] = static_cast<char>('0' + whole % 10);
     whole /= 10;
   }
+  return out;
+}
 
+// 36 digits or more before the point: " 1.23456789012345678E+0040", a sign or a space first.
+std::string exponent_form(bool negative, const DecimalDigits& digits) {
   std::string text;
-  if (d >= 36) {
-    text += negative ? '-' : ' ';
-    text += digits[0];
-    text += '.';
-    text.append(digits + 1, 17);
-    text += "E+";
-    const std::string exponent = std::to_string(d);
-    text.append(4 - exponent.size(), '0');
-    text += exponent;
-    return text;
-  }
+  text += negative ? '-' : ' ';
+  text += digits.digits[0];
+  text += '.';
+  text.append(digits.digits + 1, 17);
+  text += "E+";
+  const std::string exponent = std::to_string(digits.d);
+  text.append(4 - exponent.size(), '0');
+  text += exponent;
+  return text;
+}
 
+// The integer nearest to the value, ties away from zero, its digits past the 18th zeros.
+std::string integer_form(bool negative, DecimalDigits digits) {
+  int d = digits.d;
   int kept = d + 1;
   if (kept < 0) {
     kept = 0;
   } else if (kept < 18) {
-    if (digits[kept] >= '5') {
+    if (digits.digits[kept] >= '5') {
       int i = kept - 1;
-      for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+      for (; i >= 0 && digits.digits[i] == '9'; --i) digits.digits[i] = '0';
       if (i >= 0) {
-        ++digits[i];
+        ++digits.digits[i];
       } else {
-        digits[0] = '1';
+        digits.digits[0] = '1';
         kept = 1;
         ++d;
       }
@@ -91,13 +97,26 @@ std::string convert(Extended value) {
     kept = 18;
   }
 
+  std::string text;
   if (negative) text += '-';
   if (d < 0) {
     text += '0';
   } else {
-    for (int i = 0; i <= d; ++i) text += i < kept ? digits[i] : '0';
+    for (int i = 0; i <= d; ++i) text += i < kept ? digits.digits[i] : '0';
   }
   return text;
+}
+
+// The conversion itself, with faults masked by the caller.
+std::string convert(Extended value) {
+  const ExtendedBits bits = extended_bits(value);
+  const bool negative = (bits.sign_exponent & 0x8000u) != 0;
+  const int biased = bits.sign_exponent & 0x7FFF;
+  if (biased == 0 || bits.significand == 0) return negative ? "-0" : "0";
+
+  const Extended a = negative ? -value : value;
+  const DecimalDigits digits = decimal_digits(a, biased - kExtendedBias);
+  return digits.d >= 36 ? exponent_form(negative, digits) : integer_form(negative, digits);
 }
 
 }  // namespace

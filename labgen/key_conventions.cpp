@@ -7,90 +7,116 @@
 #include "labgen/text_wrap.h"
 
 namespace labgen {
+namespace {
+
+// A group of fields and its convention, as constant text.
+struct Convention {
+  const char* fields;
+  const char* text;
+};
+
+constexpr Convention kEveryLab[] = {
+    {"variant year file sha256",
+     "the variant number; the calendar year of the run (variant 0 writes the same file in "
+     "every year); the file's name; SHA-256 of the file's bytes in lowercase hexadecimal"},
+    {"all statistics",
+     "computed in double precision on the values as written in the file; empty (CSV NA, JSON "
+     "null) where one cannot be formed; a p-value below 0.05 counts as significant"},
+};
+
+constexpr Convention kLab1[] = {
+    {"col_x col_y col_z",
+     "the file columns (1 to 3) of x, the base variable; of y, drawn strongly correlated "
+     "with x (|r| > 0.7); and of z, drawn moderately correlated with y (0.4 < |r| < 0.6) "
+     "and weakly with x (|r| <= 0.3)"},
+    {"r_12 t_12 p_12 r_13 t_13 p_13 r_23 t_23 p_23",
+     "r_jk: Pearson correlation of file columns j and k over the 30 rows; t_jk = r_jk "
+     "sqrt(28 / (1 - r_jk^2)); p_jk: two-sided p-value of t_jk, Student's t with 28 "
+     "degrees of freedom"},
+    {"detectable",
+     "whether both designed correlations, of x with y and of y with z, are significant"},
+};
+
+constexpr Convention kLab5[] = {
+    {"active_factors active_coefficients",
+     "the factors (file columns 1 to 5) that enter the response (column 6), in the order "
+     "they were drawn, and the drawn coefficient of each; lists are space-separated in "
+     "CSV"},
+    {"idle_factors", "the drawn factors that do not enter the response, in drawing order"},
+    {"collinear_factor collinear_follows collinear_slope",
+     "the factor not drawn: a noisy linear function, with slope collinear_slope, of "
+     "factor collinear_follows (the first active factor), accepted when their sample "
+     "correlation lies strictly between 0.5 and 0.8 in magnitude; it does not enter the "
+     "response"},
+    {"b0..b5 se0..se5 t0..t5 p0..p5",
+     "least squares of column 6 on a constant (index 0) and columns 1 to 5 (index j): "
+     "coefficient b, standard error se from s^2 (X'X)^-1 with s^2 = RSS / 44, t = b / se, "
+     "p two-sided, Student's t with 44 degrees of freedom"},
+    {"r2 adj_r2 f f_p",
+     "R^2 = 1 - RSS / TSS (TSS about the mean); adjusted R^2 = 1 - (1 - R^2) 49 / 44; "
+     "F = ((TSS - RSS) / 5) / (RSS / 44); f_p = P(F(5, 44) > F)"},
+    {"vif1..vif5",
+     "variance inflation factor of factor j: 1 / (1 - R^2_j), R^2_j of column j on a "
+     "constant and the other four factor columns"},
+    {"detectable", "whether the coefficient of every active factor is significant"},
+};
+
+constexpr Convention kLab67[] = {
+    {"p_col ar_col",
+     "the file column (2 or 3) of the response with noise proportional to x, and of the "
+     "response with first-order autoregressive errors; column 1 is x, ascending"},
+    {"p_intercept p_slope p_noise_per_x",
+     "the proportional-noise response: p_intercept + p_slope x + a normal deviate of "
+     "standard deviation p_noise_per_x times x, chopped to an integer; then the column "
+     "is shifted so that its least value is at least 10"},
+    {"ar_intercept ar_slope ar_coef ar_innovation_sd",
+     "the autoregressive response: ar_intercept + ar_slope x + e_k, chopped to an "
+     "integer, where e_k = ar_coef e_(k-1) + a normal deviate of standard deviation "
+     "ar_innovation_sd, down the rows after 30 warm-up steps; every value is positive"},
+    {"c2_* c3_*", "the statistics of response column 2 and of response column 3"},
+    {"cN_a cN_b cN_b_se cN_b_p cN_r2",
+     "least-squares line y = a + b x over the 30 rows; b_se from s^2 = RSS / 28; b_p "
+     "two-sided p of b / b_se, Student's t with 28 degrees of freedom; r2 = 1 - RSS / "
+     "TSS"},
+    {"cN_gq_f cN_gq_p",
+     "Goldfeld-Quandt: rows ordered by x, a line fitted to the first 11 rows and one to "
+     "the last 11 (the middle 8 left out); F = (RSS_last / 9) / (RSS_first / 9); p = "
+     "P(F(9, 9) > F), the alternative being variance growing with x"},
+    {"cN_bp_lm cN_bp_p",
+     "studentised (Koenker) Breusch-Pagan: the squared residuals of the line regressed "
+     "on a constant and x; LM = 30 R^2; p = P(chi-square(1) > LM)"},
+    {"cN_dw cN_dw_p",
+     "Durbin-Watson of the line's residuals in file order: sum of (e_t - e_(t-1))^2 over "
+     "sum of e_t^2; dw_p: its two-sided p-value, 2 min(P(DW < dw), P(DW > dw)), exact "
+     "for independent normal errors and this x (Imhof's method); for reference, the 5% "
+     "bounds for 30 rows and one regressor are dL = 1.352, dU = 1.489"},
+    {"cN_bg_lm cN_bg_p",
+     "Breusch-Godfrey of order 1: the residuals e_t regressed on a constant, x_t and "
+     "e_(t-1) over all 30 rows with e_0 = 0; LM = 30 R^2; p = P(chi-square(1) > LM)"},
+    {"heteroscedasticity_detected autocorrelation_detected detectable",
+     "Goldfeld-Quandt significant for column p_col; Breusch-Godfrey significant for "
+     "column ar_col; detectable: both"},
+};
+
+}  // namespace
 
 std::vector<KeyConvention> key_conventions(Lab lab) {
-  std::vector<KeyConvention> conventions{
-      {"variant year file sha256",
-       "the variant number; the calendar year of the run (variant 0 writes the same file in "
-       "every year); the file's name; SHA-256 of the file's bytes in lowercase hexadecimal"},
+  std::vector<KeyConvention> conventions;
+  const auto add = [&](const auto& table) {
+    for (const Convention& convention : table) {
+      conventions.push_back({convention.fields, convention.text});
+    }
   };
-  const auto add = [&](std::string fields, std::string text) {
-    conventions.push_back({std::move(fields), std::move(text)});
-  };
-  add("all statistics",
-      "computed in double precision on the values as written in the file; empty (CSV NA, JSON "
-      "null) where one cannot be formed; a p-value below 0.05 counts as significant");
+  add(kEveryLab);
   switch (lab) {
     case Lab::kLab1:
-      add("col_x col_y col_z",
-          "the file columns (1 to 3) of x, the base variable; of y, drawn strongly correlated "
-          "with x (|r| > 0.7); and of z, drawn moderately correlated with y (0.4 < |r| < 0.6) "
-          "and weakly with x (|r| <= 0.3)");
-      add("r_12 t_12 p_12 r_13 t_13 p_13 r_23 t_23 p_23",
-          "r_jk: Pearson correlation of file columns j and k over the 30 rows; t_jk = r_jk "
-          "sqrt(28 / (1 - r_jk^2)); p_jk: two-sided p-value of t_jk, Student's t with 28 "
-          "degrees of freedom");
-      add("detectable",
-          "whether both designed correlations, of x with y and of y with z, are significant");
+      add(kLab1);
       break;
     case Lab::kLab5:
-      add("active_factors active_coefficients",
-          "the factors (file columns 1 to 5) that enter the response (column 6), in the order "
-          "they were drawn, and the drawn coefficient of each; lists are space-separated in "
-          "CSV");
-      add("idle_factors", "the drawn factors that do not enter the response, in drawing order");
-      add("collinear_factor collinear_follows collinear_slope",
-          "the factor not drawn: a noisy linear function, with slope collinear_slope, of "
-          "factor collinear_follows (the first active factor), accepted when their sample "
-          "correlation lies strictly between 0.5 and 0.8 in magnitude; it does not enter the "
-          "response");
-      add("b0..b5 se0..se5 t0..t5 p0..p5",
-          "least squares of column 6 on a constant (index 0) and columns 1 to 5 (index j): "
-          "coefficient b, standard error se from s^2 (X'X)^-1 with s^2 = RSS / 44, t = b / se, "
-          "p two-sided, Student's t with 44 degrees of freedom");
-      add("r2 adj_r2 f f_p",
-          "R^2 = 1 - RSS / TSS (TSS about the mean); adjusted R^2 = 1 - (1 - R^2) 49 / 44; "
-          "F = ((TSS - RSS) / 5) / (RSS / 44); f_p = P(F(5, 44) > F)");
-      add("vif1..vif5",
-          "variance inflation factor of factor j: 1 / (1 - R^2_j), R^2_j of column j on a "
-          "constant and the other four factor columns");
-      add("detectable", "whether the coefficient of every active factor is significant");
+      add(kLab5);
       break;
     case Lab::kLab67:
-      add("p_col ar_col",
-          "the file column (2 or 3) of the response with noise proportional to x, and of the "
-          "response with first-order autoregressive errors; column 1 is x, ascending");
-      add("p_intercept p_slope p_noise_per_x",
-          "the proportional-noise response: p_intercept + p_slope x + a normal deviate of "
-          "standard deviation p_noise_per_x times x, chopped to an integer; then the column "
-          "is shifted so that its least value is at least 10");
-      add("ar_intercept ar_slope ar_coef ar_innovation_sd",
-          "the autoregressive response: ar_intercept + ar_slope x + e_k, chopped to an "
-          "integer, where e_k = ar_coef e_(k-1) + a normal deviate of standard deviation "
-          "ar_innovation_sd, down the rows after 30 warm-up steps; every value is positive");
-      add("c2_* c3_*", "the statistics of response column 2 and of response column 3");
-      add("cN_a cN_b cN_b_se cN_b_p cN_r2",
-          "least-squares line y = a + b x over the 30 rows; b_se from s^2 = RSS / 28; b_p "
-          "two-sided p of b / b_se, Student's t with 28 degrees of freedom; r2 = 1 - RSS / "
-          "TSS");
-      add("cN_gq_f cN_gq_p",
-          "Goldfeld-Quandt: rows ordered by x, a line fitted to the first 11 rows and one to "
-          "the last 11 (the middle 8 left out); F = (RSS_last / 9) / (RSS_first / 9); p = "
-          "P(F(9, 9) > F), the alternative being variance growing with x");
-      add("cN_bp_lm cN_bp_p",
-          "studentised (Koenker) Breusch-Pagan: the squared residuals of the line regressed "
-          "on a constant and x; LM = 30 R^2; p = P(chi-square(1) > LM)");
-      add("cN_dw cN_dw_p",
-          "Durbin-Watson of the line's residuals in file order: sum of (e_t - e_(t-1))^2 over "
-          "sum of e_t^2; dw_p: its two-sided p-value, 2 min(P(DW < dw), P(DW > dw)), exact "
-          "for independent normal errors and this x (Imhof's method); for reference, the 5% "
-          "bounds for 30 rows and one regressor are dL = 1.352, dU = 1.489");
-      add("cN_bg_lm cN_bg_p",
-          "Breusch-Godfrey of order 1: the residuals e_t regressed on a constant, x_t and "
-          "e_(t-1) over all 30 rows with e_0 = 0; LM = 30 R^2; p = P(chi-square(1) > LM)");
-      add("heteroscedasticity_detected autocorrelation_detected detectable",
-          "Goldfeld-Quandt significant for column p_col; Breusch-Godfrey significant for "
-          "column ar_col; detectable: both");
+      add(kLab67);
       break;
   }
   return conventions;

@@ -1,0 +1,147 @@
+#include "labgen/batch_execute.h"
+
+#include <optional>
+
+#include "labgen/class_run.h"
+#include "labgen/name_clash.h"
+
+namespace labgen {
+namespace {
+
+// Stops a pass once --count has its variants.
+struct Enough {};
+
+// The folders and key files of a batch, opened before the pass.
+struct Targets {
+  int output = -1;
+  std::vector<int> students;  // the folder of each student of the roster
+  OutputBatch::PendingFile* key = nullptr;
+  OutputBatch::PendingFile* conventions = nullptr;
+};
+
+Targets open_targets(const BatchPlan& plan, const KeyWriter& key_writer, FolderMaker& folders,
+                     OutputBatch& batch) {
+  Targets targets;
+  folders.make(plan.output_folder);
+  targets.output = batch.add_folder(plan.output_folder);
+  for (const std::string& path : plan.student_folders) {
+    folders.make(path);
+    targets.students.push_back(batch.add_folder(path));
+  }
+  for (const std::uint16_t v : plan.listed_files) {
+    batch.check_replaceable(targets.output, file_name(plan.lab, v, plan.full_names));
+  }
+  if (plan.key) {
+    folders.make(plan.key->folder);
+    const int key_folder = batch.add_folder(plan.key->folder);
+    batch.check_replaceable(key_folder, plan.key->name);
+    targets.key = &batch.create(key_folder, plan.key->name);
+    targets.key->append(key_writer.begin());
+    if (plan.conventions) {
+      batch.check_replaceable(key_folder, *plan.conventions);
+      targets.conventions = &batch.create(key_folder, *plan.conventions);
+    }
+  }
+  return targets;
+}
+
+// Writes each variant's file where the assignment puts it, with its key record: at once for a
+// file of the output folder, in the roster's order at the end for the students'.
+class ClassWriter {
+ public:
+  ClassWriter(const BatchPlan& plan, OutputBatch& batch)
+      : plan_(plan),
+        batch_(batch),
+        key_writer_(plan.lab, plan.year, plan.key_format, plan.with_roster),
+        student_records_(plan.students.size()) {}
+
+  // The folders made and opened, the key started: before the pass.
+  void open(FolderMaker& folders) { targets_ = open_targets(plan_, key_writer_, folders, batch_); }
+
+  void write(const VariantOutcome& outcome, BatchAssignment::Place student) {
+    const std::string name = file_name(plan_.lab, outcome.variant, plan_.full_names);
+    const int folder = student ? targets_.students[*student] : targets_.output;
+    batch_.check_replaceable(folder, name);
+    batch_.add(folder, name, outcome.text);
+    if (targets_.key == nullptr) return;
+    KeyRecord record = key_record(plan_.lab, plan_.year, outcome, name);
+    if (!student) {
+      targets_.key->append(key_writer_.record(record));
+      return;
+    }
+    record.fields.insert(record.fields.begin(), {"student", plan_.students[*student].student});
+    student_records_[*student] = std::move(record);
+  }
+
+  // The students' records, the key's closing text and the conventions file, finished before
+  // the key, which is finished and renamed last.
+  void finish_key(const KeyContext& context) {
+    if (targets_.key == nullptr) return;
+    for (const auto& record : student_records_) {
+      if (record) targets_.key->append(key_writer_.record(*record));
+    }
+    targets_.key->append(key_writer_.end(context));
+    if (targets_.conventions != nullptr) {
+      targets_.conventions->append(key_writer_.conventions_text(plan_.key->name, context));
+      targets_.conventions->finish();
+    }
+  }
+
+ private:
+  const BatchPlan& plan_;
+  OutputBatch& batch_;
+  Targets targets_;
+  KeyWriter key_writer_;
+  std::vector<std::optional<KeyRecord>> student_records_;
+};
+
+// The pass and the files; the outcome's end stays kWritten when the batch can be committed.
+void write_class(const BatchPlan& plan, FolderMaker& folders, OutputBatch& batch,
+                 BatchOutcome& outcome) {
+  ClassWriter writer(plan, batch);
+  writer.open(folders);
+  BatchAssignment assignment(plan);
+  try {
+    generate_class(plan.lab, plan.year, plan.to_run, [&](const VariantOutcome& o) {
+      for (const BatchAssignment::Place place : assignment.take(o)) writer.write(o, place);
+      if (assignment.enough(o.variant)) throw Enough{};
+    });
+  } catch (const Enough&) {
+  }
+  outcome.taken = assignment.taken().size();
+  outcome.left_out = assignment.left_out();
+  outcome.failed = assignment.failed();
+  if (!assignment.pool_full() && (plan.count_mode || plan.with_roster)) {
+    outcome.end = BatchOutcome::End::kShortOfVariants;
+    return;
+  }
+  if (!plan.with_roster) {
+    if (const auto clash = find_name_clash(plan.lab, assignment.taken(), plan.full_names)) {
+      outcome.end = BatchOutcome::End::kNameClash;
+      outcome.error = name_clash_message(*clash);
+      return;
+    }
+  }
+  KeyContext context = plan.context;
+  context.left_out = outcome.left_out;
+  writer.finish_key(context);
+  batch.commit();
+  folders.keep();
+}
+
+}  // namespace
+
+BatchOutcome execute(const BatchPlan& plan, FolderMaker& folders, OutputBatch& batch) {
+  BatchOutcome outcome;
+  try {
+    write_class(plan, folders, batch, outcome);
+  } catch (const OutputError& error) {
+    outcome.end = BatchOutcome::End::kOutputError;
+    outcome.error = error.what();
+  } catch (const Interrupted&) {
+    outcome.end = BatchOutcome::End::kInterrupted;
+  }
+  return outcome;
+}
+
+}  // namespace labgen
