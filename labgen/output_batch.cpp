@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "labgen/messages.h"
+
 namespace labgen {
 namespace {
 
@@ -61,7 +63,7 @@ bool OutputBatch::is_temporary_name(std::string_view name) {
 int OutputBatch::add_folder(const std::string& path) {
   Folder folder;
   if (const std::string error = lab::open_batch_folder(path, folder.open); !error.empty()) {
-    throw OutputError("cannot use the folder '" + path + "': " + error);
+    throw OutputError(tr("cannot use the folder '{1}': {2}", path, error));
   }
   for (const Folder& earlier : folders_) {
     if (earlier.open.device == folder.open.device && earlier.open.inode == folder.open.inode) {
@@ -79,8 +81,7 @@ int OutputBatch::add_folder(const std::string& path) {
 void OutputBatch::lock_and_clean(Folder& folder) {
   switch (lab::lock_batch_folder(folder.open, kLockName)) {
     case lab::FolderLock::kBusy:
-      throw FolderBusy("another labgen run is writing into the folder '" + folder.open.path +
-                       "'");
+      throw FolderBusy(tr("another labgen run is writing into the folder '{1}'", folder.open.path));
     case lab::FolderLock::kUnsupported:
       return;  // no locks on this file system: nothing tells whose temporary files are whose
     case lab::FolderLock::kLocked:
@@ -93,7 +94,7 @@ void OutputBatch::lock_and_clean(Folder& folder) {
 
 void OutputBatch::check_replaceable(int folder, const std::string& name) const {
   if (lab::entry_is_folder(folders_[static_cast<std::size_t>(folder)].open, name)) {
-    throw OutputError("cannot replace '" + shown(folder, name) + "': it is a folder");
+    throw OutputError(tr("cannot replace '{1}': it is a folder", shown(folder, name)));
   }
 }
 
@@ -111,7 +112,7 @@ OutputBatch::PendingFile& OutputBatch::create(int folder, const std::string& nam
     file->file_ = lab::create_new_file(open, file->temp_name_, exists, error);
     if (file->file_ != lab::kNoFile) break;
     if (exists) continue;
-    throw OutputError("cannot create a file in '" + open.path + "': " + error);
+    throw OutputError(tr("cannot create a file in '{1}': {2}", open.path, error));
   }
   files_.push_back(std::move(file));
   return *files_.back();
@@ -130,7 +131,7 @@ void OutputBatch::PendingFile::append(std::string_view bytes) {
 
 void OutputBatch::PendingFile::flush() {
   if (const std::string error = lab::write_whole(file_, buffer_); !error.empty()) {
-    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " + error);
+    throw OutputError(tr("cannot write '{1}': {2}", batch_->shown(folder_, name_), error));
   }
   buffer_.clear();
 }
@@ -140,7 +141,7 @@ void OutputBatch::PendingFile::finish() {
   const lab::FileHandle file = file_;
   file_ = lab::kNoFile;
   if (const std::string error = lab::close_written_file(file); !error.empty()) {
-    throw OutputError("cannot write '" + batch_->shown(folder_, name_) + "': " + error);
+    throw OutputError(tr("cannot write '{1}': {2}", batch_->shown(folder_, name_), error));
   }
   batch_->finished_.push_back(this);
 }
@@ -154,7 +155,7 @@ void OutputBatch::commit() {
     const lab::BatchFolder& open = folders_[static_cast<std::size_t>(file->folder_)].open;
     if (const std::string error = lab::rename_replacing(open, file->temp_name_, file->name_);
         !error.empty()) {
-      throw OutputError("cannot write '" + shown(file->folder_, file->name_) + "': " + error);
+      throw OutputError(tr("cannot write '{1}': {2}", shown(file->folder_, file->name_), error));
     }
     file->committed_ = true;
   }
@@ -179,7 +180,7 @@ void OutputBatch::flush_finished_files() const {
       }
       flushed.push_back(folder.open.device);
       if (const std::string error = lab::flush_file_system(folder.open); !error.empty()) {
-        throw OutputError("cannot write into the folder '" + folder.open.path + "': " + error);
+        throw OutputError(tr("cannot write into the folder '{1}': {2}", folder.open.path, error));
       }
     }
     return;
@@ -187,7 +188,7 @@ void OutputBatch::flush_finished_files() const {
   for (const PendingFile* file : finished_) {
     const lab::BatchFolder& open = folders_[static_cast<std::size_t>(file->folder_)].open;
     if (const std::string error = lab::flush_file(open, file->temp_name_); !error.empty()) {
-      throw OutputError("cannot write '" + shown(file->folder_, file->name_) + "': " + error);
+      throw OutputError(tr("cannot write '{1}': {2}", shown(file->folder_, file->name_), error));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "labgen/platform/folders.h"
 
 #include "common/platform/interrupts.h"
+#include "labgen/system_error.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +16,33 @@
 namespace lab {
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
+// The system's message, in the user's language where labgen knows its kind.
+std::string error_text(int error) {
+  using labgen::SystemError;
+  constexpr struct {
+    int code;
+    SystemError kind;
+  } kKinds[] = {
+      {ENOENT, SystemError::kNotFound},
+      {EACCES, SystemError::kAccessDenied},
+      {EPERM, SystemError::kAccessDenied},
+      {ENOSPC, SystemError::kDiskFull},
+      {EDQUOT, SystemError::kDiskFull},
+      {EISDIR, SystemError::kIsFolder},
+      {ENOTDIR, SystemError::kNotFolder},
+      {EROFS, SystemError::kReadOnly},
+      {EMFILE, SystemError::kTooManyFiles},
+      {ENFILE, SystemError::kTooManyFiles},
+      {ENAMETOOLONG, SystemError::kNameTooLong},
+      {EEXIST, SystemError::kExists},
+      {EIO, SystemError::kDevice},
+  };
+  SystemError kind = SystemError::kOther;
+  for (const auto& known : kKinds) {
+    if (known.code == error) kind = known.kind;
+  }
+  return labgen::system_error_words(kind, std::strerror(error));
+}
 
 int fd_of(FileHandle handle) { return static_cast<int>(handle); }
 

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "common/platform/windows/windows_support.h"
+#include "labgen/system_error.h"
 
 namespace lab {
 namespace {
 
 HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
-// The system's message for a Windows error, without its line end.
-std::string error_text(DWORD error) {
+// The system's message for a Windows error in English, without its line end.
+std::string system_text(DWORD error) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -24,6 +25,34 @@ std::string error_text(DWORD error) {
     message.pop_back();
   }
   return message;
+}
+
+// The same in the user's language where labgen knows its kind.
+std::string error_text(DWORD error) {
+  using labgen::SystemError;
+  constexpr struct {
+    DWORD code;
+    SystemError kind;
+  } kKinds[] = {
+      {ERROR_FILE_NOT_FOUND, SystemError::kNotFound},
+      {ERROR_PATH_NOT_FOUND, SystemError::kNotFound},
+      {ERROR_ACCESS_DENIED, SystemError::kAccessDenied},
+      {ERROR_DISK_FULL, SystemError::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, SystemError::kDiskFull},
+      {ERROR_DIRECTORY, SystemError::kNotFolder},
+      {ERROR_WRITE_PROTECT, SystemError::kReadOnly},
+      {ERROR_TOO_MANY_OPEN_FILES, SystemError::kTooManyFiles},
+      {ERROR_FILENAME_EXCED_RANGE, SystemError::kNameTooLong},
+      {ERROR_FILE_EXISTS, SystemError::kExists},
+      {ERROR_ALREADY_EXISTS, SystemError::kExists},
+      {ERROR_SHARING_VIOLATION, SystemError::kInUse},
+      {ERROR_LOCK_VIOLATION, SystemError::kInUse},
+  };
+  SystemError kind = SystemError::kOther;
+  for (const auto& known : kKinds) {
+    if (known.code == error) kind = known.kind;
+  }
+  return labgen::system_error_words(kind, system_text(error));
 }
 
 std::string last_error_text() { return error_text(GetLastError()); }
