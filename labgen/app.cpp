@@ -14,6 +14,7 @@
 #include "labgen/command_line.h"
 #include "labgen/data_file.h"
 #include "labgen/folders.h"
+#include "labgen/messages.h"
 #include "labgen/output_batch.h"
 #include "labgen/platform/folders.h"
 #include "labgen/roster.h"
@@ -37,20 +38,21 @@ int read_roster(const std::string& path, std::vector<RosterEntry>& students, std
   try {
     read = read_input(path, kLongestRoster);
   } catch (const Interrupted&) {
-    err << "labgen: interrupted; nothing was written\n";
+    err << "labgen: " << tr("interrupted; nothing was written") << "\n";
     return kExitInterrupted;
   }
   if (read.outcome != BoundedRead::Outcome::kWhole) {
-    err << "labgen: cannot read the roster '" << path << "': "
-        << (read.outcome == BoundedRead::Outcome::kTooLong
-                ? "longer than " + size_text(kLongestRoster) + ", more than any class needs"
-                : read.error)
-        << "; nothing was written\n";
+    const std::string why =
+        read.outcome == BoundedRead::Outcome::kTooLong
+            ? tr("longer than {1}, more than any class needs", size_text(kLongestRoster))
+            : read.error;
+    err << "labgen: " << tr("cannot read the roster '{1}': {2}; nothing was written", path, why)
+        << "\n";
     return kExitFailure;
   }
   Roster roster = parse_roster(read.bytes);
   if (!roster.ok) {
-    usage_error(err, "roster '" + path + "', " + roster.error + "; nothing was written");
+    usage_error(err, tr("roster '{1}', {2}; nothing was written", path, roster.error));
     return kExitUsage;
   }
   students = std::move(roster.entries);
@@ -64,7 +66,7 @@ bool load_unlike(const GenerateRequest& request, UnlikeFiles& unlike, std::ostre
     std::string error;
     const auto which = parse_year_variants(source, error);
     if (!error.empty()) {
-      usage_error(err, "--unlike " + error);
+      usage_error(err, tr("--unlike {1}", error));
       status = kExitUsage;
       return false;
     }
@@ -74,17 +76,18 @@ bool load_unlike(const GenerateRequest& request, UnlikeFiles& unlike, std::ostre
     } else {
       const BoundedRead key = read_input(source, kLongestKey);
       if (key.outcome != BoundedRead::Outcome::kWhole) {
-        err << "labgen: cannot read the key '" << source << "': "
-            << (key.outcome == BoundedRead::Outcome::kTooLong
-                    ? "longer than " + size_text(kLongestKey) + ", more than any key labgen writes"
-                    : key.error)
-            << "; nothing was written\n";
+        const std::string why =
+            key.outcome == BoundedRead::Outcome::kTooLong
+                ? tr("longer than {1}, more than any key labgen writes", size_text(kLongestKey))
+                : key.error;
+        err << "labgen: "
+            << tr("cannot read the key '{1}': {2}; nothing was written", source, why) << "\n";
         status = kExitFailure;
         return false;
       }
       files = add_key_hashes(key.bytes, request.lab, unlike.hashes, error);
       if (!error.empty()) {
-        usage_error(err, "--unlike '" + source + "': " + error);
+        usage_error(err, tr("--unlike '{1}': {2}", source, error));
         status = kExitUsage;
         return false;
       }
@@ -119,7 +122,7 @@ int generate(const GenerateRequest& given, std::ostream& err) {
     int status = 0;
     if (!load_unlike(request, unlike, err, status)) return status;
   } catch (const Interrupted&) {
-    err << "labgen: interrupted; nothing was written\n";
+    err << "labgen: " << tr("interrupted; nothing was written") << "\n";
     return kExitInterrupted;
   }
 
@@ -153,10 +156,10 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
       out << verify_report(request.file, "", {}, years.first, years.last).text;
       return kExitFailure;
     case BoundedRead::Outcome::kFailed:
-      err << "labgen: cannot read '" << request.file << "': " << read.error << "\n";
+      err << "labgen: " << tr("cannot read '{1}': {2}", request.file, read.error) << "\n";
       return kExitFailure;
     case BoundedRead::Outcome::kInterrupted:
-      err << "labgen: interrupted\n";
+      err << "labgen: " << tr("interrupted") << "\n";
       return kExitInterrupted;
   }
   const std::string& bytes = read.bytes;
@@ -174,11 +177,14 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
   const SearchProgress progress = [&](double done, const std::string& what) {
     if (!terminal || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
     if (what.empty()) return wipe();
-    std::string line = "labgen: searching " + what + "... " +
-                       std::to_string(static_cast<int>(done * 100)) + "%";
+    std::string line =
+        "labgen: " + tr("searching {1}... {2}%", what, static_cast<int>(done * 100));
     if (line == last_line) return;  // the terminal gets a line when it says something new
     last_line = line;
-    if (line.size() < kLine) line.append(kLine - line.size(), ' ');
+    // Padded by characters, not bytes: a Cyrillic letter is two bytes and one column.
+    std::size_t columns = 0;
+    for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (columns < kLine) line.append(kLine - columns, ' ');
     err << '\r' << line << std::flush;
     shown = true;
   };
@@ -187,7 +193,7 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     matches = find_writers_in_years(bytes, years.first, years.last, progress);
   } catch (const Interrupted&) {
     wipe();
-    err << "labgen: interrupted\n";
+    err << "labgen: " << tr("interrupted") << "\n";
     return kExitInterrupted;
   }
   const VerifyReport report = verify_report(request.file, bytes, matches, years.first, years.last);
@@ -232,7 +238,7 @@ int finish_standard_output(std::string_view text, int status, std::ostream& err)
   std::string error = lab::write_whole(output, text);
   if (error.empty()) error = lab::close_written_file(output);
   if (error.empty()) return status;
-  err << "labgen: cannot write to standard output: " << error << "\n";
+  err << "labgen: " << tr("cannot write to standard output: {1}", error) << "\n";
   return status == kExitSuccess ? kExitFailure : status;
 }
 

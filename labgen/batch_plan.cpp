@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "labgen/messages.h"
 #include "labgen/name_clash.h"
 #include "labgen/sha256.h"
 
@@ -65,7 +66,7 @@ std::optional<std::string> request_error(const GenerateRequest& request) {
     }
   }
   if (request.key_path && split_path(*request.key_path).name.empty()) {
-    return "'" + *request.key_path + "' names no key file";
+    return tr("'{1}' names no key file", *request.key_path);
   }
   return std::nullopt;
 }
@@ -75,14 +76,16 @@ std::optional<std::string> roster_error(const GenerateRequest& request,
   if (!request.roster) return std::nullopt;
   const std::size_t unassigned = students_without_variant(roster);
   if (request.count && *request.count < unassigned) {
-    return "--count " + std::to_string(*request.count) + " is fewer than the " +
-           std::to_string(unassigned) + " students without a variant";
+    return tr("--count {1} is fewer than the {2} students without a variant", *request.count,
+              unassigned);
   }
   if (count_mode_of(request) || !request.unlike.empty()) return std::nullopt;
   const std::size_t pool = pool_of_list(request, named_variants(roster)).size();
   if (pool < unassigned) {
-    return std::to_string(unassigned) + " students have no variant, but VARIANTS give only " +
-           std::to_string(pool) + " more; nothing was written";
+    return tr_n("{1} student has no variant, but VARIANTS give only {2} more; nothing was written",
+                "{1} students have no variant, but VARIANTS give only {2} more; nothing was "
+                "written",
+                unassigned, unassigned, pool);
   }
   return std::nullopt;
 }
@@ -135,8 +138,7 @@ std::vector<BatchAssignment::Place> BatchAssignment::take(const VariantOutcome& 
   const auto by_name = plan_.named.find(v);
   const bool named = by_name != plan_.named.end();
   // A variant given to a student by name is not also handed out from the pool.
-  const bool in_pool =
-      (plan_.count_mode ? v >= 1 && !named : plan_.in_list[v]) && !pool_full();
+  const bool in_pool = (plan_.count_mode ? v >= 1 && !named : plan_.in_list[v]) && !pool_full();
   std::vector<Place> places;
   if (outcome.failure) {
     if (named || (!plan_.count_mode && plan_.in_list[v])) {

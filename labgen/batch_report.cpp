@@ -9,47 +9,71 @@ namespace {
 std::string failure_cause(Lab lab, int number) {
   switch (number) {
     case lab::kErrorIntegerOverflow:
-      return lab == Lab::kLab67 ? "integer overflow: year + variant exceeds 65535"
-                                : "integer overflow";
+      return lab == Lab::kLab67 ? tr("integer overflow: year + variant exceeds 65535")
+                                : tr("integer overflow");
     case lab::kErrorRange:
-      return "range check";
+      return tr("range check");
     case lab::kErrorDivisionByZero:
-      return "division by zero";
+      return tr("division by zero");
     case lab::kErrorFloatOverflow:
-      return "floating-point overflow";
+      return tr("floating-point overflow");
     case lab::kErrorInvalidOperation:
-      return "invalid floating-point operation";
+      return tr("invalid floating-point operation");
     default:
-      return "run-time error";
+      return tr("run-time error");
   }
 }
 
+// "3 students need a variant, but only 2 of VARIANTS are unlike the files of --unlike".
 void report_shortfall(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err) {
   const std::size_t need = plan.wanted;
-  err << "labgen: "
-      << (plan.with_roster ? std::to_string(need) + " students need a variant"
-                           : "--count asked for " + std::to_string(need) + " variants")
-      << ", but only " << outcome.taken
-      << (plan.count_mode ? " variants of " + std::string(lab_info(plan.lab).program) + " in " +
-                                std::to_string(plan.year)
-                          : std::string(" of VARIANTS"))
-      << (plan.unlike.empty() ? " are left" : " are unlike the files of --unlike")
-      << "; nothing was written\n";
+  const std::size_t taken = outcome.taken;
+  const std::string wanted =
+      plan.with_roster
+          ? tr_n("{1} student needs a variant", "{1} students need a variant", need, need)
+          : tr_n("--count asked for {1} variant", "--count asked for {1} variants", need, need);
+  const std::string_view program = lab_info(plan.lab).program;
+  std::string found;
+  if (plan.count_mode && plan.unlike.empty()) {
+    found = tr_n("only {1} variant of {2} in {3} is left",
+                 "only {1} variants of {2} in {3} are left", taken, taken, program, plan.year);
+  } else if (plan.count_mode) {
+    found = tr_n("only {1} variant of {2} in {3} is unlike the files of --unlike",
+                 "only {1} variants of {2} in {3} are unlike the files of --unlike", taken, taken,
+                 program, plan.year);
+  } else if (plan.unlike.empty()) {
+    found = tr_n("only {1} of VARIANTS is left", "only {1} of VARIANTS are left", taken, taken);
+  } else {
+    found = tr_n("only {1} of VARIANTS is unlike the files of --unlike",
+                 "only {1} of VARIANTS are unlike the files of --unlike", taken, taken);
+  }
+  err << "labgen: " << tr("{1}, but {2}; nothing was written", wanted, found) << "\n";
 }
 
 int report_written(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err) {
   const std::string_view program = lab_info(plan.lab).program;
   if (!outcome.left_out.empty()) {
-    const bool many = outcome.left_out.size() > 1;
-    err << "labgen: left out " << (many ? "variants " : "variant ")
-        << describe_variants(outcome.left_out) << " of " << program << " in " << plan.year
-        << ": " << (many ? "each writes" : "it writes") << " a file of --unlike\n";
+    const std::string variants = describe_variants_for_user(outcome.left_out);
+    err << "labgen: "
+        << (outcome.left_out.size() == 1
+                ? tr("left out variant {1} of {2} in {3}: it writes a file of --unlike", variants,
+                     program, plan.year)
+                : tr("left out variants {1} of {2} in {3}: each writes a file of --unlike",
+                     variants, program, plan.year))
+        << "\n";
   }
   for (const FailedRun& run : outcome.failed) {
-    err << "labgen: " << (run.variants.size() > 1 ? "variants " : "variant ")
-        << describe_variants(run.variants) << " of " << program << " in " << plan.year
-        << " end with run-time error " << run.number << " (" << failure_cause(plan.lab, run.number)
-        << "); no file was written for " << (run.variants.size() > 1 ? "them" : "it") << "\n";
+    const std::string variants = describe_variants_for_user(run.variants);
+    const std::string cause = failure_cause(plan.lab, run.number);
+    err << "labgen: "
+        << (run.variants.size() == 1
+                ? tr("variant {1} of {2} in {3} ends with run-time error {4} ({5}); no file was "
+                     "written for it",
+                     variants, program, plan.year, run.number, cause)
+                : tr("variants {1} of {2} in {3} end with run-time error {4} ({5}); no file was "
+                     "written for them",
+                     variants, program, plan.year, run.number, cause))
+        << "\n";
   }
   return outcome.failed.empty() ? kExitSuccess : kExitFailure;
 }
@@ -71,10 +95,11 @@ int report(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err
       usage_error(err, outcome.error);
       return kExitUsage;
     case BatchOutcome::End::kOutputError:
-      err << "labgen: " << outcome.error << "; nothing of this batch was left half-written\n";
+      err << "labgen: " << tr("{1}; nothing of this batch was left half-written", outcome.error)
+          << "\n";
       return kExitFailure;
     case BatchOutcome::End::kInterrupted:
-      err << "labgen: interrupted; the temporary files were removed\n";
+      err << "labgen: " << tr("interrupted; the temporary files were removed") << "\n";
       return kExitInterrupted;
   }
   return kExitFailure;

@@ -1,5 +1,6 @@
 #include "labgen/data_file.h"
 
+#include "labgen/messages.h"
 #include "labgen/platform/folders.h"
 
 namespace labgen {
@@ -25,8 +26,8 @@ BoundedRead read_bounded_file(const std::string& path, std::size_t limit) {
 
 std::string size_text(std::size_t bytes) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes >= kMiB && bytes % kMiB == 0) return tr("{1} MiB", bytes / kMiB);
+  return tr_n("{1} byte", "{1} bytes", bytes, bytes);
 }
 
 }  // namespace labgen

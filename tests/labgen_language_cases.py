@@ -23,7 +23,8 @@ EN = {"LANG": "C"}
 
 # name, environment, arguments, exit status, what standard error holds in that language (or
 # standard output, after "out:"). The cases run in a folder holding no-table.txt (not a
-# program's table) and Lab_5_01.txt (lab5gen's variant 1 of 2026).
+# program's table), Lab_5_01.txt (lab5gen's variant 1 of 2026) and group.csv (a roster of
+# three students without variants).
 CASES = [
     ("unknown option, Russian", RU, ["lab5", "--yaer", "2026", "1"], 2,
      "labgen: неизвестный параметр «--yaer»\nПодробнее: labgen --help.\n"),
@@ -51,6 +52,19 @@ CASES = [
     ("shared file names, C", EN, ["lab67", "--year", "2026", "1,10,100-103"], 2,
      "labgen: variants 10 and 100 to 103 would all be written to Lab_6-710.txt; nothing was "
      "written."),
+    ("a roster that cannot be read, Russian", RU, ["lab5", "--roster", "нет.csv", "1-3"], 1,
+     "labgen: не удаётся прочитать список группы «нет.csv»: нет такого файла или папки; "
+     "ничего не записано\n"),
+    ("too few variants for a roster, Russian", RU, ["lab5", "--roster", "group.csv", "1-2"], 2,
+     "labgen: у 3 студентов нет варианта, а в списке вариантов осталось только 2; ничего не "
+     "записано\n"),
+    ("too few variants for a roster, C", EN, ["lab5", "--roster", "group.csv", "1-2"], 2,
+     "labgen: 3 students have no variant, but VARIANTS give only 2 more; nothing was written\n"),
+    ("variants that end with an error, Russian", RU,
+     ["lab67", "--year", "2026", "--full-names", "-o", "late", "63509-63511"], 1,
+     "labgen: варианты 63510 и 63511 программы lab67gen в 2026 году завершаются ошибкой "
+     "выполнения 215 (целочисленное переполнение: год плюс вариант больше 65535); файлы для них "
+     "не записаны\n"),
     ("--help, Russian", RU, ["--help"], 0,
      "out:Запуск: labgen lab1|lab5|lab67 [ПАРАМЕТР]... ВАРИАНТЫ...\n"),
     ("--help, C", EN, ["--help"], 0,
@@ -96,6 +110,8 @@ def cyrillic(text):
 
 def message_cases(work):
     Path(work, "no-table.txt").write_bytes(b"1\t2\n3\t4\n")
+    Path(work, "group.csv").write_text("student\nИванова Анна\nПетров Пётр\nСидорова Мария\n",
+                                       encoding="utf-8")
     code, _, err = run(["lab5", "--year", "2026", "1"], EN, work)
     check(code == 0, f"lab5 variant 1: {err!r}")
     for name, env, args, status, expected in CASES:
