@@ -19,7 +19,7 @@
 #include "common/failure.h"
 #include "common/platform/calendar.h"
 #include "common/random_source.h"
-#include "common/real_text.h"
+#include "common/table_text.h"
 #include "common/text_stream.h"
 
 namespace lab {
@@ -95,29 +95,29 @@ void position_and_generate(PositioningRule rule, std::uint16_t variant, ReadYear
   }
 }
 
-inline void write_element(TextStream& stream, std::int32_t value) { stream.write_int32(value); }
-inline void write_element(TextStream& stream, Extended value) { write_extended(stream, value); }
-
-// Writes the table rows with TABs and CR LF, in the profile's statements, each checked.
+// Writes the table rows with TABs and CR LF, in the profile's statements, each checked. The
+// text of each field is format_rows' (common/table_text.h), the same as in labgen's copies of
+// the files.
 template <class TableT>
 void write_table(TextStream& file, const TableT& table, RowPlan plan) {
-  for (int row = 1; row <= TableT::kRows; ++row) {
-    for (int col = 1; col <= TableT::kCols; ++col) {
-      write_element(file, table.at(row, col));
-      const bool last = col == TableT::kCols;
-      if (last) {
-        file.write_line_end();
-      } else {
-        file.write_char('\t');
-      }
-      if (last || plan == RowPlan::StatementPerColumn) {
-        file.end_write_statement();
-        check_io();
-      }
-    }
-  }
+  format_rows(table, [&](std::string_view field, bool last) {
+    file.write_string(field);
+    // A statement ends after each field with its TAB (StatementPerColumn), or after the row
+    // with its line end (StatementPerRow); it matters on a character device, where each
+    // statement is handed to the system as it ends. Each statement is then checked.
+    //
+    // A failure report names the source line of its check ("at 0008:0073" is this file's
+    // line 115): every check in this file keeps its line, so that the programs' reports stay
+    // as they are. A line added above a check moves it.
+    const bool statement_ends = last || plan == RowPlan::StatementPerColumn;
+    if (!statement_ends) return;
+    file.end_write_statement();
+    check_io();
+  });
 }
 
+// The variant number read from the console line: 0 to 65535, or the run ends with its report
+// (201 out of range, 106 not a number).
 std::uint16_t read_variant(ConsoleInput& input);
 
 template <class TableT>

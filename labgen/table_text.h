@@ -1,6 +1,7 @@
-// The bytes of a data file, built in memory exactly as the programs write them: row by row,
-// a TAB between fields, CR LF after each row, no header. Integers are plain decimal text;
-// lab1's Extended elements take their real text form (width 1, 0 decimals).
+// The bytes of a data file, built in memory exactly as the programs write them, by the same
+// formatter (common/table_text.h): row by row, a TAB between fields, CR LF after each row, no
+// header. Integers are plain decimal text; lab1's Extended elements take their real text form
+// (width 1, 0 decimals).
 #pragma once
 
 #include <string>
