@@ -88,6 +88,15 @@ void report_advise_and_exit(const RunFailure& failure, const RunProgress& progre
   halt_program(failure.number);
 }
 
+void note_file_written(std::string_view file_name) {
+  if (!standard_stream_is_console(2)) return;
+  const std::string folder = current_folder_text();
+  if (folder.empty()) return;
+  // A variant that came through a pipe left no line end after the prompt on the console.
+  if (standard_stream_is_console(1) && !standard_stream_is_console(0)) write_console_line("");
+  write_console_line("Файл " + std::string(file_name) + " записан в папку " + folder);
+}
+
 std::string utf8_to_cp866(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {

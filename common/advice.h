@@ -33,6 +33,10 @@ std::string advice_text(const RunFailure& failure, const RunProgress& progress);
 // process with the failure number.
 [[noreturn]] void report_advise_and_exit(const RunFailure& failure, const RunProgress& progress);
 
+// After the file is written: when standard error is a console, one line there in Russian and the
+// console's character set, "Файл Lab_5_12.txt записан в папку /home/...". Nothing otherwise.
+void note_file_written(std::string_view file_name);
+
 // UTF-8 text of Cyrillic letters and ASCII converted to CP866 (any other character gives '?').
 std::string utf8_to_cp866(std::string_view utf8);
 

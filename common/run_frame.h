@@ -4,8 +4,9 @@
 // A run: prompt, read and check the variant (0..65535), create the file prefix + two characters
 // of variant text + ".txt", position the random stream and call the generator by the
 // profile's PositioningRule, write the table with a TAB between columns and CR LF after each
-// row, close the file, exit 0. Any failure ends the run with its numbered report (and, where
-// the user can act on it, a line of advice on standard error: common/advice.h).
+// row, close the file, say so on a console, exit 0. Any failure ends the run with its numbered
+// report (and, where the user can act on it, a line of advice on standard error). Both lines
+// on standard error are common/advice.h's.
 #pragma once
 
 #include <cstdint>
@@ -153,6 +154,7 @@ template <class TableT>
     write_table(file, table, profile.row_plan);
     file.close_stream();
     check_io();
+    note_file_written(progress.file_name);
     halt_program(0);
   } catch (const RunFailure& failure) {
     report_advise_and_exit(failure, progress);

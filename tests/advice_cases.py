@@ -183,7 +183,82 @@ def help_version(args):
     yield "--help on a full standard output: 1", help_refused
 
 
-fc.GROUPS.update({"advice": advice, "year-limit": year_limit, "help-version": help_version})
+def run_on_terminal(case, data, env, folder, stdout_on_terminal):
+    """Runs the program in `folder` with `data` piped in and standard error (and, if asked,
+    standard output) on a pseudo-terminal: (status, stdout, what the terminal showed)."""
+    master, slave = os.openpty()
+    proc = subprocess.Popen([case.args.program], cwd=folder, env=fc.base_env(env),
+                            stdin=subprocess.PIPE, stderr=slave,
+                            stdout=slave if stdout_on_terminal else subprocess.PIPE)
+    os.close(slave)
+    try:
+        out, _ = proc.communicate(data, timeout=fc.DEADLINE)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise fc.CaseFailed("the program hung")
+    shown = b""
+    while True:  # the terminal ends (EIO) once the program has closed it
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(master)
+    return proc.returncode, out or b"", shown
+
+
+def file_note(args):
+    """After the file is written, one line on a terminal's standard error that names it and its
+    folder, in the prompt's character set; nothing on standard error that is no terminal, and
+    standard output as ever."""
+    name = f"{args.prefix}00.txt"
+
+    def note_of(codec, folder):
+        return ("Файл " + name + " записан в папку ").encode(codec) + os.fsencode(folder)
+
+    def in_every_locale(case):
+        for locale, codec in LOCALES:
+            # A Cyrillic folder: its path is shown with the bytes the system gave it.
+            folder = os.path.join(case.dir, "Группа 1")
+            os.makedirs(folder, exist_ok=True)
+            status, out, shown = run_on_terminal(case, b"0\n", {"LC_ALL": locale}, folder, False)
+            expect_variant_file(case, 0, status, out, folder)
+            check(out == PROMPT_TEXT.encode(codec), f"{locale}: standard output {out!r}")
+            check(shown == note_of(codec, folder) + b"\r\n",
+                  f"{locale}: the terminal showed {shown!r}")
+            os.remove(os.path.join(folder, name))
+    yield "standard error on a terminal: the line in each character set", in_every_locale
+
+    def after_the_prompt(case):
+        status, _, shown = run_on_terminal(case, b"0\n", None, case.dir, True)
+        check(status == 0, f"exit status {status}")
+        # The piped variant left the terminal after the prompt: the line starts on a line of
+        # its own.
+        check(shown == PROMPT_TEXT.encode() + b"\r\n" + note_of("utf-8", case.dir) + b"\r\n",
+              f"the terminal showed {shown!r}")
+    yield "standard output and error on one terminal: the prompt, then the line", after_the_prompt
+
+    def not_a_terminal(case):
+        status, out, err = run_argv(case, [args.program], b"0\n")
+        expect_variant_file(case, 0, status, out)
+        check(out == PROMPT_TEXT.encode() and not err, f"output {out!r}, {err!r}")
+    yield "standard error on a pipe: nothing there", not_a_terminal
+
+    def after_a_failure(case):
+        os.mkdir(os.path.join(case.dir, name))
+        status, out, shown = run_on_terminal(case, b"0\n", None, case.dir, False)
+        case.expect_report(status, out, 5, before=PROMPT_TEXT.encode())
+        text = shown.decode()
+        check(text.count("\n") == 1 and "записан" not in text and "Файл " + name in text,
+              f"the terminal showed {shown!r}, expected the advice alone")
+    yield "a failure on a terminal: the advice alone", after_a_failure
+
+
+fc.GROUPS.update({"advice": advice, "year-limit": year_limit, "help-version": help_version,
+                  "file-note": file_note})
 
 if __name__ == "__main__":
     sys.exit(fc.main())

@@ -1,6 +1,6 @@
-# The line of advice on standard error after a failure report, in each console character set,
-# and the programs' --help and --version (tests/advice_cases.py, on the harness of
-# tests/failure_cases.py). Included after failure_e2e.cmake, which finds Python.
+# The line of advice on standard error after a failure report and the line after the file is
+# written, in each console character set, and the programs' --help and --version
+# (tests/advice_cases.py, on the harness of tests/failure_cases.py). Included after failure_e2e.cmake, which finds Python.
 if(NOT Python3_Interpreter_FOUND)
   return()
 endif()
@@ -15,9 +15,9 @@ function(lab_advice_groups program prefix golden)
   endforeach()
 endfunction()
 
-# The advice in each character set needs the system's conversion modules, which a cross
+# The advice and the line after the file in each character set need the system's conversion modules, which a cross
 # build's emulated libraries lack (cmake/aarch64-linux-gnu.cmake).
-set(lab_advice_in_charsets advice)
+set(lab_advice_in_charsets advice file-note)
 if(CMAKE_CROSSCOMPILING AND NOT WIN32)
   set(lab_advice_in_charsets)
 endif()

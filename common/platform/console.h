@@ -25,6 +25,18 @@ void write_console_bytes(std::string_view bytes);
 // console).
 std::string console_text(std::string_view cp866);
 
+// True when standard descriptor 0, 1 or 2 is a terminal (POSIX) or a console (Windows).
+bool standard_stream_is_console(int descriptor);
+
+// Writes one line of UTF-8 text and a line end on standard error in the console's character set
+// (POSIX: the set of the terminal's locale, as console_text; a character the set lacks becomes
+// '?'. Windows: the console's own wide text). Meant for a console alone; ignores failures.
+void write_console_line(std::string_view utf8);
+
+// The current folder's path as UTF-8 (POSIX: the path's bytes, read in the locale's character
+// set when that is not UTF-8); empty when it cannot be found.
+std::string current_folder_text();
+
 // Converts CP866 to UTF-8; box drawing and the other signs of 0xB0..0xDF and 0xF2..0xFF,
 // which the programs' texts do not use, become U+FFFD.
 std::string cp866_to_utf8(std::string_view cp866);

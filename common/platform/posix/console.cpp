@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace lab {
 
@@ -59,7 +60,65 @@ std::string locale_character_set() {
   return "";
 }
 
+bool is_utf8(const std::string& set) { return set.empty() || set == "UTF-8" || set == "UTF8"; }
+
+// `text` converted by iconv from character set `from` to `to`; a character that `to` lacks, or
+// a byte that is no character of `from`, becomes '?'. Empty when iconv knows neither set.
+std::optional<std::string> convert(std::string_view text, const char* to, const char* from) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char chunk[256];
+  while (in_left > 0) {
+    char* to_next = chunk;
+    std::size_t to_left = sizeof chunk;
+    const std::size_t result = iconv(converter, &in, &in_left, &to_next, &to_left);
+    out.append(chunk, static_cast<std::size_t>(to_next - chunk));
+    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // A character that cannot be converted, or a broken one: '?' in its place, then the next.
+    out += '?';
+    std::size_t skip = 1;
+    if (std::strcmp(from, "UTF-8") == 0) {
+      while (skip < in_left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    }
+    in += skip;
+    in_left -= skip;
+  }
+  iconv_close(converter);
+  return out;
+}
+
 }  // namespace
+
+bool standard_stream_is_console(int descriptor) { return ::isatty(descriptor) == 1; }
+
+void write_console_line(std::string_view utf8) {
+  const std::string set = locale_character_set();
+  std::string line(utf8);
+  if (!is_utf8(set)) line = convert(utf8, set.c_str(), "UTF-8").value_or(line);
+  line += '\n';
+  std::string_view bytes = line;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string current_folder_text() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE || path.size() > (1u << 20)) return "";
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::strlen(path.c_str()));
+  const std::string set = locale_character_set();
+  if (is_utf8(set)) return path;
+  return convert(path, "UTF-8", set.c_str()).value_or(path);
+}
 
 std::string console_text(std::string_view cp866) {
   const std::string set = locale_character_set();
