@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Installs what the tests need when it is missing, builds, and runs every test: the Release
-# build with warnings as errors, the same suite under the address and undefined-behaviour
-# sanitizers, and the fuzz targets for a short fixed number of runs.
+# Installs what the tests need when it is missing, builds, and runs the tests.
+#
+#   scripts/test.sh           every test, as CI runs it (.ci/run): the Release build with
+#                             warnings as errors, the same suite under the address and
+#                             undefined-behaviour sanitizers, the Debian package, the first run
+#                             in a fresh clone, the Windows build under wine, the software
+#                             Extended, the page in a browser, aarch64 under qemu, and the fuzz
+#                             targets for a short fixed number of runs
+#   scripts/test.sh --quick   the ci preset alone (build-ci), for a change on a laptop
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+quick=false
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+
+# The tests read nothing from whoever started them. Wine gives a program a console of its own
+# when any of its standard streams is a terminal, and a program alone on its console waits for
+# a key at its end, as after a double-click: no test leaves a Windows program a stream on this
+# terminal (CTest gives them pipes; scripts/test_windows.sh sends them elsewhere). The cases
+# that test that wait give the program a pseudo-terminal of its own and press the key there.
+exec </dev/null
+
 source scripts/packages.sh
-# labgen alone needs Eigen: the three programs need only the C++ standard library. gettext's
-# tools check labgen's message catalogues against its code.
-# The failure cases drive the programs from Python; lab1's screen is also tested on its AVX2
-# build under valgrind (which offers no AVX-512); the fuzz targets need clang 16 and libFuzzer.
-install_missing faketime cmake g++ make libgtest-dev libeigen3-dev python3 gettext \
-  valgrind clang-16 libclang-rt-16-dev
+# The three programs need only the C++ standard library, labgen Eigen; the unit tests
+# GoogleTest, the end-to-end and failure cases Python and faketime; gettext's tools check
+# labgen's message catalogues against its code.
+install_missing cmake g++ make libgtest-dev libeigen3-dev python3 faketime gettext
+if $quick; then
+  cmake --workflow --preset ci
+  exit
+fi
+# lab1's screen is also tested on its AVX2 build under valgrind (which offers no AVX-512); the
+# fuzz targets need clang 16 and libFuzzer. The other scripts install what they need.
+install_missing valgrind clang-16 libclang-rt-16-dev
 
 cmake --workflow --preset ci
 cmake --workflow --preset ci-sanitize

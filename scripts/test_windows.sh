@@ -22,8 +22,11 @@ folder=$(ls -d "$unpacked"/labgen-*-windows-x64)
 for name in lab1gen.exe lab5gen.exe lab67gen.exe labgen.exe README-ru.txt README-en.txt; do
   [ -f "$folder/$name" ] || { echo "the zip lacks $name" >&2; exit 1; }
 done
+# No standard stream on a terminal: wine would give the program a console of its own, and a
+# program alone on its console waits for a key at its end, as after a double-click.
 (cd "$unpacked" && printf '0\r\n' |
   WINEPREFIX="$OLDPWD/build-windows/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 \
-    "$folder/lab5gen.exe" >/dev/null)
+    "$folder/lab5gen.exe" >/dev/null 2>"$unpacked/stderr") ||
+  { cat "$unpacked/stderr" >&2; exit 1; }
 cmp "$unpacked/Lab_5_00.txt" tests/golden/Lab_5_00.txt
 echo "the zip's lab5gen.exe writes tests/golden/Lab_5_00.txt"
