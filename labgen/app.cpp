@@ -14,10 +14,13 @@
 #include "labgen/command_line.h"
 #include "labgen/data_file.h"
 #include "labgen/folders.h"
+#include "labgen/key_files.h"
+#include "labgen/key_place.h"
 #include "labgen/messages.h"
 #include "labgen/output_batch.h"
 #include "labgen/platform/folders.h"
 #include "labgen/roster.h"
+#include "labgen/sha256.h"
 #include "labgen/unlike.h"
 #include "labgen/verify.h"
 
@@ -103,6 +106,13 @@ int generate(const GenerateRequest& given, std::ostream& err) {
     usage_error(err, *error);
     return kExitUsage;
   }
+  if (given.key_path && !given.key_with_files) {
+    const SplitPath key = split_path(*given.key_path);
+    if (key_folder_among_files(key.folder, given.output_folder)) {
+      usage_error(err, key_among_files_message(key.name, given.output_folder));
+      return kExitUsage;
+    }
+  }
   std::vector<RosterEntry> roster;
   if (given.roster) {
     if (const int status = read_roster(*given.roster, roster, err); status != kExitSuccess) {
@@ -140,23 +150,19 @@ int generate(const GenerateRequest& given, std::ostream& err) {
   return report(*planned.plan, outcome, err);
 }
 
-int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
-  YearRange years;
-  if (request.years) {
-    years = *request.years;
-  } else {
-    years.last = lab::current_year();
-    years.first = years.last > 10 ? static_cast<std::uint16_t>(years.last - 10) : 1;
-  }
-  const BoundedRead read = read_data_file(request.file);
+// What verify finds for one file: which programs, variants and years write it.
+int search_writers(const std::string& file, const YearRange& years, std::ostream& out,
+                   std::ostream& err) {
+  const BoundedRead read = read_data_file(file);
   switch (read.outcome) {
     case BoundedRead::Outcome::kWhole:
       break;
     case BoundedRead::Outcome::kTooLong:  // no program's table, nothing to search
-      out << verify_report(request.file, "", {}, years.first, years.last).text;
+      out << verify_report(file, "", {}, years.first, years.last).text;
       return kExitFailure;
     case BoundedRead::Outcome::kFailed:
-      err << "labgen: " << tr("cannot read '{1}': {2}", request.file, read.error) << "\n";
+      err << "labgen: " << tr("cannot read '{1}': {2}", file, read.error) << "
+";
       return kExitFailure;
     case BoundedRead::Outcome::kInterrupted:
       err << "labgen: " << tr("interrupted") << "\n";
@@ -196,10 +202,90 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
     err << "labgen: " << tr("interrupted") << "\n";
     return kExitInterrupted;
   }
-  const VerifyReport report = verify_report(request.file, bytes, matches, years.first, years.last);
+  const VerifyReport report = verify_report(file, bytes, matches, years.first, years.last);
   out << report.text;
   if (!report.hint.empty()) err << "labgen: " << report.hint << "\n";
   return report.found ? kExitSuccess : kExitFailure;
+}
+
+// "the file of Петрова Анна, lab5gen variant 27, 2026" for the records of one file's bytes
+// (several students when they were given one variant); without a roster, the file's name in
+// the key.
+std::string whose_file(const std::vector<KeyFile>& records) {
+  std::string students;
+  for (const KeyFile& record : records) {
+    if (record.student.empty()) continue;
+    students = students.empty() ? record.student
+                                : tr("{1} and of {2}", students, record.student);
+  }
+  const KeyFile& first = records.front();
+  if (students.empty()) {
+    return tr("the file of {1} variant {2}, {3}, {4} in the key", first.program, first.variant,
+              first.year, first.file);
+  }
+  return tr("the file of {1}, {2} variant {3}, {4}", students, first.program, first.variant,
+            first.year);
+}
+
+// verify --key: whose file of the key each file is; a file that is no file of the key is then
+// searched for as verify does without a key.
+int verify_by_key(const VerifyRequest& request, const YearRange& years, std::ostream& out,
+                  std::ostream& err) {
+  const BoundedRead read = read_input(*request.key, kLongestKey);
+  if (read.outcome != BoundedRead::Outcome::kWhole) {
+    err << "labgen: "
+        << tr("cannot read the key '{1}': {2}", *request.key,
+              read.outcome == BoundedRead::Outcome::kTooLong
+                  ? tr("longer than {1}, more than any key labgen writes",
+                       size_text(kLongestKey))
+                  : read.error)
+        << "\n";
+    return kExitFailure;
+  }
+  const KeyFiles key = read_key_files(read.bytes);
+  if (!key.error.empty()) {
+    usage_error(err, tr("the key '{1}': {2}", *request.key, key.error));
+    return kExitUsage;
+  }
+  int status = kExitSuccess;
+  for (const std::string& file : request.files) {
+    const BoundedRead data = read_data_file(file);
+    if (data.outcome == BoundedRead::Outcome::kInterrupted) throw Interrupted{};
+    if (data.outcome == BoundedRead::Outcome::kFailed) {
+      err << "labgen: " << tr("cannot read '{1}': {2}", file, data.error) << "\n";
+      status = kExitFailure;
+      continue;
+    }
+    const std::vector<KeyFile> records =
+        data.outcome == BoundedRead::Outcome::kWhole
+            ? files_with_hash(key, sha256_hex(data.bytes))
+            : std::vector<KeyFile>{};
+    if (!records.empty()) {
+      out << file << ": " << whose_file(records) << "\n";
+      continue;
+    }
+    out << file << ": " << tr("no file of the key '{1}'", *request.key) << "\n";
+    status = kExitFailure;
+    if (search_writers(file, years, out, err) == kExitInterrupted) return kExitInterrupted;
+  }
+  return status;
+}
+
+int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
+  YearRange years;
+  if (request.years) {
+    years = *request.years;
+  } else {
+    years.last = lab::current_year();
+    years.first = years.last > 10 ? static_cast<std::uint16_t>(years.last - 10) : 1;
+  }
+  if (!request.key) return search_writers(request.files.front(), years, out, err);
+  try {
+    return verify_by_key(request, years, out, err);
+  } catch (const Interrupted&) {
+    err << "labgen: interrupted\n";
+    return kExitInterrupted;
+  }
 }
 
 }  // namespace

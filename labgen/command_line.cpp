@@ -14,10 +14,12 @@ std::string usage_text() {
   return tr("Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"
             "  or:  labgen lab1|lab5|lab67 [OPTION]... --count N\n"
             "  or:  labgen verify FILE [--year YYYY|FIRST-LAST]\n") +
+         tr("  or:  labgen verify --key KEY FILE... [--year YYYY|FIRST-LAST]\n") +
          tr("Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
             "lab5gen or lab67gen writes for that variant in that year, and optionally an answer "
             "key.\n"
             "With verify, tell which programs, variants and years write exactly FILE.\n") +
+         tr("With verify --key, whose file of that key each FILE is.\n") +
          "\n" +
          tr("VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
             "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n") +
@@ -31,6 +33,8 @@ std::string usage_text() {
             "                    so that variants such as 10 and 100 do not share a file name\n") +
          tr("      --key FILE    write the answer key to FILE: CSV for .csv (its conventions in\n"
             "                    the same name with .conventions.txt for .csv), JSON for .json\n") +
+         tr("                    The key is the teacher's: it may not lie inside DIR.\n") +
+         tr("      --key-with-files  let the key lie inside DIR all the same\n") +
          tr("      --unlike SOURCE leave out every variant whose file equals a file of SOURCE: a "
             "key\n"
             "                    that labgen wrote, or YEAR:VARIANTS such as 2025:1-30; "
@@ -81,6 +85,7 @@ struct Options {
   std::optional<std::string> roster;
   std::optional<std::string> output;
   bool full_names = false;
+  bool key_with_files = false;
   std::optional<std::string> key;
   std::vector<std::string_view> operands;
 };
@@ -165,6 +170,9 @@ std::string parse_options(std::span<const std::string_view> args, Options& optio
     } else if (name == "--full-names") {
       if (attached) return tr("option '{1}' doesn't allow an argument", name);
       options.full_names = true;
+    } else if (name == "--key-with-files") {
+      if (attached) return tr("option '{1}' doesn't allow an argument", name);
+      options.key_with_files = true;
     } else if (takes_value(name)) {
       std::string_view text;
       if (auto error = value(text); !error.empty()) return error;
@@ -209,7 +217,7 @@ std::string not_for_verify(std::string_view option) {
 
 ParsedCommand verify_command(const Options& options, std::span<const std::string_view> rest) {
   if (options.output) return {std::nullopt, not_for_verify("-o")};
-  if (options.key) return {std::nullopt, not_for_verify("--key")};
+  if (options.key_with_files) return {std::nullopt, not_for_verify("--key-with-files")};
   if (options.full_names) return {std::nullopt, not_for_verify("--full-names")};
   if (options.count) return {std::nullopt, not_for_verify("--count")};
   if (!options.unlike.empty()) {
@@ -217,12 +225,14 @@ ParsedCommand verify_command(const Options& options, std::span<const std::string
   }
   if (options.roster) return {std::nullopt, not_for_verify("--roster")};
   if (rest.empty()) return {std::nullopt, tr("verify: missing FILE")};
-  if (rest.size() > 1) {
+  if (rest.size() > 1 && !options.key) {
     return {std::nullopt, tr("verify: one FILE only, extra operand '{1}'", rest[1])};
   }
+  if (options.key && options.key->empty()) return {std::nullopt, tr("an empty key file name")};
   Command command;
   command.kind = CommandKind::kVerify;
-  command.verify.file = std::string(rest[0]);
+  command.verify.files.assign(rest.begin(), rest.end());
+  command.verify.key = options.key;
   if (options.year) command.verify.years = parse_year_range(*options.year);
   return {command, {}};
 }
@@ -254,7 +264,10 @@ ParsedCommand generate_command(Lab lab, const Options& options,
     }
     request.key_path = options.key;
     request.key_format = *format;
+  } else if (options.key_with_files) {
+    return {std::nullopt, tr("option '--key-with-files' applies to a --key only")};
   }
+  request.key_with_files = options.key_with_files;
   if (options.count) {
     if (!rest.empty()) {
       return {std::nullopt,

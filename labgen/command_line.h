@@ -1,8 +1,10 @@
 // The command line of labgen, parsed into a request; a usage error comes back as its message.
 //
 //   labgen lab1|lab5|lab67 [--year YYYY] [-o DIR] [--full-names] [--key FILE]
-//                          [--unlike SOURCE]... [--roster FILE] VARIANTS... | --count N
-//   labgen verify FILE [--year YYYY | --year FIRST-LAST]
+//                          [--key-with-files] [--unlike SOURCE]... [--roster FILE]
+//                          VARIANTS... | --count N
+//   labgen verify [--year YYYY | --year FIRST-LAST] FILE
+//   labgen verify --key KEY [--year YYYY | --year FIRST-LAST] FILE...
 //   labgen --help | --version
 //
 // Options and operands may come in any order; "--" ends the options. Long options take their
@@ -31,6 +33,7 @@ struct GenerateRequest {
   bool full_names = false;
   std::optional<std::string> key_path;
   KeyFormat key_format = KeyFormat::kCsv;
+  bool key_with_files = false;  // --key-with-files: the key may lie among the students' files
   VariantSet variants;               // empty when `count` is given
   std::optional<std::uint16_t> count;  // --count: the N lowest suitable variants from 1 up
   std::vector<std::string> unlike;   // --unlike SOURCEs, in command-line order
@@ -45,7 +48,8 @@ struct YearRange {
 };
 
 struct VerifyRequest {
-  std::string file;
+  std::vector<std::string> files;  // one without a key, any number with it
+  std::optional<std::string> key;  // --key: whose file each one is, by this key
   std::optional<YearRange> years;  // none: the current year and the ten before it
 };
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""labgen as a teacher runs it, as a process: folders, the key in a plain CSV reader, files
-unlike an earlier class, a roster, and verify across years.
+"""labgen as a teacher runs it, as a process: folders, the key in a plain CSV reader and kept
+out of the students' files, files unlike an earlier class, a roster, and verify across years
+and by the key.
 
     labgen_class_cases.py [--quick] LABGEN GROUP...
 
-GROUP is one of folders, key, unlike, roster, verify. --quick, for slow builds, leaves out the
+GROUP is one of folders, key, key-place, unlike, roster, verify, verify-key. --quick, for slow builds, leaves out the
 search of a file of 30 rows of 3 fields (a pass of lab1gen's calls) and searches fewer years. Exit status 0 when every
 case passed.
 """
@@ -67,12 +68,12 @@ def read_key(path):
 
 
 def group_folders(work):
-    # The README's own example: neither "class" nor a key folder exists yet.
-    status, _, err = run(["lab1", "--year", "2026", "-o", "class", "--key", "class/key.csv",
+    # The README's own example: neither "class" nor the key exists yet.
+    status, _, err = run(["lab1", "--year", "2026", "-o", "class", "--key", "key.csv",
                           "1-3"], work)
     check(status == 0, f"missing -o folder: status {status}: {err}")
-    check(tree(work / "class") == ["Lab_1_01.txt", "Lab_1_02.txt", "Lab_1_03.txt",
-                                   "key.conventions.txt", "key.csv"],
+    check(tree(work / "class") == ["Lab_1_01.txt", "Lab_1_02.txt", "Lab_1_03.txt"] and
+          (work / "key.csv").is_file() and (work / "key.conventions.txt").is_file(),
           f"missing -o folder: {tree(work / 'class')}")
     status, _, err = run(["lab67", "--year", "2026", "-o", "a/b/c", "--key", "k/e/y.json", "1"],
                          work)
@@ -94,50 +95,52 @@ def group_key(work):
     for lab, logical in (("lab1", ["detectable"]), ("lab5", ["detectable"]),
                          ("lab67", ["heteroscedasticity_detected", "autocorrelation_detected",
                                     "detectable"])):
-        status, _, err = run([lab, "--year", "2026", "-o", lab, "--key", f"{lab}/key.csv",
+        status, _, err = run([lab, "--year", "2026", "-o", lab, "--key", f"keys/{lab}/key.csv",
                               "0-4"], work)
         check(status == 0, f"{lab}: status {status}: {err}")
-        rows = read_key(work / lab / "key.csv")
+        rows = read_key(work / "keys" / lab / "key.csv")
         check([r["variant"] for r in rows] == ["0", "1", "2", "3", "4"], f"{lab}: key rows")
         for name in logical:
             values = {r[name] for r in rows}
             check(values <= {"TRUE", "FALSE"}, f"{lab}: {name} holds {values}")
         for r in rows:
             check(r["sha256"] == sha(work / lab / r["file"]), f"{lab}: sha256 of {r['file']}")
-        conventions = (work / lab / "key.conventions.txt").read_text(encoding="utf-8")
+        conventions = (work / "keys" / lab / "key.conventions.txt").read_text(encoding="utf-8")
         check('read.csv("key.csv")' in conventions and "detectable:" in conventions,
               f"{lab}: the conventions file does not describe key.csv")
-    status, _, err = run(["lab5", "--year", "2026", "-o", "j", "--key", "j/k.json", "1-2"], work)
-    key = json.loads((work / "j/k.json").read_text())
+    status, _, err = run(["lab5", "--year", "2026", "-o", "j", "--key", "keys/j/k.json", "1-2"],
+                         work)
+    key = json.loads((work / "keys/j/k.json").read_text())
     check(status == 0 and "detectable" in key["conventions"] and
           [r["detectable"] in (True, False) for r in key["variants"]] == [True, True] and
-          not (work / "j/k.conventions.txt").exists(), "the JSON key keeps its conventions")
+          not (work / "keys/j/k.conventions.txt").exists(), "the JSON key keeps its conventions")
 
     # Only failing variants: the key is still a table with its column names.
-    status, _, _ = run(["lab67", "--year", "2026", "-o", "none", "--key", "none/k.csv",
+    status, _, _ = run(["lab67", "--year", "2026", "-o", "none", "--key", "keys/none/k.csv",
                         "65000"], work)
-    rows = list(csv.reader(open(work / "none/k.csv", encoding="utf-8")))
+    rows = list(csv.reader(open(work / "keys/none/k.csv", encoding="utf-8")))
     check(status == 1 and len(rows) == 1 and rows[0][:3] == ["variant", "year", "file"],
           f"a key without records: {rows}")
 
 
 def group_unlike(work):
     # Last year's class of lab5, and its files' hashes.
-    status, _, err = run(["lab5", "--year", "2025", "-o", "old", "--key", "old/key.csv",
+    status, _, err = run(["lab5", "--year", "2025", "-o", "old", "--key", "keys/key.csv",
                           "--full-names", "1-40"], work)
     check(status == 0, f"the old class: {err}")
-    old = {r["sha256"] for r in read_key(work / "old/key.csv")}
-    run(["lab5", "--year", "2025", "-o", "old", "--key", "old/key.json", "--full-names", "1-40"],
+    old = {r["sha256"] for r in read_key(work / "keys/key.csv")}
+    run(["lab5", "--year", "2025", "-o", "old", "--key", "keys/key.json", "--full-names", "1-40"],
         work)
     # This year's variants 1 to 30 are last year's files again.
-    run(["lab5", "--year", "2026", "-o", "same", "--key", "same/key.csv", "1-30"], work)
-    repeated = [r["variant"] for r in read_key(work / "same/key.csv") if r["sha256"] in old]
+    run(["lab5", "--year", "2026", "-o", "same", "--key", "same-key.csv", "1-30"], work)
+    repeated = [r["variant"] for r in read_key(work / "same-key.csv") if r["sha256"] in old]
     check(len(repeated) == 30, f"lab5 1-30 of 2026 repeat 2025's files: only {repeated}")
 
-    for source in ("old/key.csv", "old/key.json", "2025:1-40"):
+    for source in ("keys/key.csv", "keys/key.json", "2025:1-40"):
         folder = "new_" + source.replace("/", "_").replace(":", "_")
-        status, _, err = run(["lab5", "--year", "2026", "-o", folder, "--key", f"{folder}/k.csv",
-                              "--unlike", source, "--count", "5"], work)
+        status, _, err = run(["lab5", "--year", "2026", "-o", folder, "--key",
+                              f"{folder}/k.csv", "--key-with-files", "--unlike", source,
+                              "--count", "5"], work)
         check(status == 0, f"--unlike {source}: status {status}: {err}")
         rows = read_key(work / folder / "k.csv")
         variants = [int(r["variant"]) for r in rows]
@@ -152,12 +155,13 @@ def group_unlike(work):
         check(f"Left out: every variant whose file equals one of the files of {source} (40 files)"
               in " ".join(note.split()), f"--unlike {source}: the key does not record it")
     # A list keeps the variants unlike the files, and the JSON key records the rest.
-    status, _, err = run(["lab5", "--year", "2026", "-o", "list", "--key", "list/k.json",
-                          "--unlike", "2025:1-10", "--unlike", "old/key.json", "1-3,35-45"], work)
-    key = json.loads((work / "list/k.json").read_text())
+    status, _, err = run(["lab5", "--year", "2026", "-o", "list", "--key", "list-key.json",
+                          "--unlike", "2025:1-10", "--unlike", "keys/key.json", "1-3,35-45"],
+                         work)
+    key = json.loads((work / "list-key.json").read_text())
     taken = [r["variant"] for r in key["variants"]]
     check(status == 0 and key["unlike"] == [{"source": "2025:1-10", "files": 10},
-                                            {"source": "old/key.json", "files": 40}],
+                                            {"source": "keys/key.json", "files": 40}],
           f"the JSON key's unlike: {key.get('unlike')} {err}")
     check(sorted(taken + key["left_out"]) == [1, 2, 3] + list(range(35, 46)) and
           all(v not in taken for v in (1, 2, 3)), f"a list: took {taken}, left {key['left_out']}")
@@ -180,13 +184,13 @@ def group_roster(work):
               "Дарья Петрова;\r\n")
     (work / "class.csv").write_bytes(roster.encode("utf-8"))
     status, _, err = run(["lab67", "--year", "2026", "-o", "out", "--roster", "class.csv",
-                          "--key", "out/key.csv", "--unlike", "2026:2"], work)
+                          "--key", "key.csv", "--unlike", "2026:2"], work)
     check(status == 0, f"roster: status {status}: {err}")
     expected = {"Anna": 1, "Boris": 17, "Smith; Jo": 3, "Дарья Петрова": 4}
     check(tree(work / "out") == sorted(
-        [*expected, *(f"{s}/{program_name('Lab_6-7', v)}" for s, v in expected.items()),
-         "key.conventions.txt", "key.csv"]), f"roster: {tree(work / 'out')}")
-    rows = read_key(work / "out/key.csv")
+        [*expected, *(f"{s}/{program_name('Lab_6-7', v)}" for s, v in expected.items())]),
+        f"roster: {tree(work / 'out')}")
+    rows = read_key(work / "key.csv")
     check([(r["student"], int(r["variant"])) for r in rows] == list(expected.items()),
           f"roster: key rows {[(r['student'], r['variant']) for r in rows]}")
     for r in rows:
@@ -219,16 +223,89 @@ def group_roster(work):
     ):
         (work / "bad.csv").write_text(text, encoding="utf-8")
         status, _, err = run(["lab1", "-o", "refused", "--roster", "bad.csv", "--key",
-                              "refused/k.csv", "1-9"], work)
+                              "refused-key/k.csv", "1-9"], work)
         check(status == 2 and f"row {row}: " in err and message in err,
               f"roster {text!r}: {status}: {err}")
-        check(not (work / "refused").exists(), f"roster {text!r}: wrote {tree(work / 'refused')}")
+        check(not (work / "refused").exists() and not (work / "refused-key").exists(),
+              f"roster {text!r}: wrote {tree(work / 'refused')}")
     # Too few variants for the students: nothing is written either.
     (work / "three.csv").write_text("student\nA\nB\nC\n")
     status, _, err = run(["lab1", "-o", "refused", "--roster", "three.csv", "--unlike", "2026:2",
                           "--year", "2026", "1-3"], work)
     check(status == 1 and "3 students need a variant, but only 2" in err and
           not (work / "refused").exists(), f"too few variants: {status}: {err}")
+
+
+def group_key_place(work):
+    """The key is the teacher's: one that would lie among the files handed out is refused with
+    status 2 and nothing written, however its path reaches there; --key-with-files allows it."""
+    (work / "given").mkdir()
+    (work / "given/Anna").mkdir()
+    os.symlink("given", work / "link")
+    (work / "roster.csv").write_text("student\nAnna\nБорис\n", encoding="utf-8")
+    outside = "e.g. --key key.csv (--key-with-files puts it there on purpose)"
+    for args, folder, hint in (
+            (["-o", "class", "--key", "class/key.csv"], "class", outside),
+            (["-o", "class/", "--key", "class/sub/k.json"], "class/", "--key k.json"),
+            (["-o", "class", "--key", "elsewhere/../class/key.csv"], "class", outside),
+            (["-o", "given", "--key", "link/key.csv"], "given", outside),
+            (["-o", "link", "--key", "given/Anna/key.csv"], "link", outside),
+            (["-o", "given", "--roster", "roster.csv", "--key", "given/Борис/key.csv"], "given",
+             outside),
+            (["--key", "key.csv"], ".", "e.g. --key ../key.csv"),
+            (["-o", ".", "--key", "./keys/key.csv"], ".", "e.g. --key ../key.csv"),
+    ):
+        before = tree(work)
+        status, _, err = run(["lab5", "--year", "2026", *args, "1-3"], work)
+        check(status == 2 and "the key would be handed out with the students' files: write it "
+              f"outside '{folder}'" in err and hint in err, f"{args}: {status}: {err}")
+        check(tree(work) == before, f"{args}: wrote {sorted(set(tree(work)) - set(before))}")
+    # Beside the output folder, also under a name that starts like it: the teacher's own.
+    for args, key in ((["-o", "class", "--key", "class2/key.csv"], "class2/key.csv"),
+                      (["-o", "given/Anna", "--key", "given/key.csv"], "given/key.csv")):
+        status, _, err = run(["lab5", "--year", "2026", *args, "1-3"], work)
+        check(status == 0 and (work / key).is_file(), f"{args}: {status}: {err}")
+    # On purpose: the key among the files.
+    status, _, err = run(["lab5", "--year", "2026", "-o", "mine", "--key", "mine/key.csv",
+                          "--key-with-files", "1-2"], work)
+    check(status == 0 and tree(work / "mine") == ["Lab_5_01.txt", "Lab_5_02.txt",
+                                                  "key.conventions.txt", "key.csv"],
+          f"--key-with-files: {status}: {err} {tree(work / 'mine')}")
+
+
+def group_verify_key(work):
+    """verify --key says whose file each one is, by the key's records; a file that is no file
+    of the key is said to be so, then searched for as verify does without a key."""
+    (work / "roster.csv").write_text("student,variant\nПетрова Анна,27\nBoris,\n",
+                                     encoding="utf-8")
+    status, _, err = run(["lab5", "--year", "2026", "-o", "class", "--roster", "roster.csv",
+                          "--key", "key.csv", "1"], work)
+    check(status == 0, f"the class: {status}: {err}")
+    run(["lab5", "--year", "2026", "-o", "plain", "--key", "plain.json", "4-5"], work)
+    anna = work / "class/Петрова Анна/Lab_5_27.txt"
+    boris = work / "class/Boris/Lab_5_01.txt"
+    stranger = file_of(work, "lab5", 2026, 3)
+    status, out, err = run(["verify", "--year", "2026", "--key", "key.csv", str(anna),
+                            str(boris), str(stranger)], work)
+    check(out.startswith(f"{anna}: the file of Петрова Анна, lab5gen variant 27, 2026\n"
+                         f"{boris}: the file of Boris, lab5gen variant 1, 2026\n"
+                         f"{stranger}: no file of the key 'key.csv'\n"
+                         f"{stranger}: lab5gen variant 3 in 2026, as Lab_5_03.txt\n"),
+          f"verify --key: {out!r} {err!r}")
+    check(status == 1, f"verify --key with a file outside the key: status {status}")
+    # A JSON key without a roster; every file of it: status 0.
+    plain = work / "plain/Lab_5_05.txt"
+    status, out, err = run(["verify", "--key", "plain.json", str(plain)], work)
+    check(status == 0 and out == f"{plain}: the file of lab5gen variant 5, 2026, Lab_5_05.txt "
+          "in the key\n", f"verify --key JSON: {status}: {out!r} {err!r}")
+    # What is no key is refused before any file is read.
+    (work / "bad.csv").write_text("variant,file\n1,x\n")
+    status, out, err = run(["verify", "--key", "bad.csv", str(plain)], work)
+    check(status == 2 and "the key 'bad.csv': not an answer key" in err and not out,
+          f"verify --key of no key: {status}: {out!r} {err!r}")
+    status, out, err = run(["verify", "--key", "missing.csv", str(plain)], work)
+    check(status == 1 and "cannot read the key 'missing.csv'" in err and not out,
+          f"verify --key of a missing key: {status}: {out!r} {err!r}")
 
 
 def file_of(work, lab, year, variant):
@@ -303,7 +380,8 @@ def main():
         args = args[1:]
     LABGEN = os.path.realpath(args[0])
     groups = {"folders": group_folders, "key": group_key, "unlike": group_unlike,
-              "roster": group_roster, "verify": group_verify}
+              "roster": group_roster, "verify": group_verify, "key-place": group_key_place,
+              "verify-key": group_verify_key}
     for name in args[1:]:
         with tempfile.TemporaryDirectory() as work:
             groups[name](Path(work))

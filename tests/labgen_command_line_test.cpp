@@ -148,12 +148,19 @@ TEST(CommandLine, HelpVersionAndVerify) {
   const auto parsed = parse({"verify", "--year", "2030", "Lab_1_07.txt"});
   ASSERT_TRUE(parsed.command) << parsed.error;
   EXPECT_EQ(parsed.command->kind, labgen::CommandKind::kVerify);
-  EXPECT_EQ(parsed.command->verify.file, "Lab_1_07.txt");
+  EXPECT_EQ(parsed.command->verify.files, std::vector<std::string>{"Lab_1_07.txt"});
   EXPECT_EQ(parsed.command->verify.years, (labgen::YearRange{2030, 2030}));
   const auto range = parse({"verify", "f.txt", "--year=2016-2026"});
   ASSERT_TRUE(range.command) << range.error;
   EXPECT_EQ(range.command->verify.years, (labgen::YearRange{2016, 2026}));
   EXPECT_FALSE(parse({"verify", "f.txt"}).command->verify.years) << "the default range";
+  const auto keyed = parse({"verify", "--key", "key.csv", "a.txt", "b.txt"});
+  ASSERT_TRUE(keyed.command) << keyed.error;
+  EXPECT_EQ(keyed.command->verify.key, "key.csv");
+  EXPECT_EQ(keyed.command->verify.files, (std::vector<std::string>{"a.txt", "b.txt"}));
+  const auto with_files = parse({"lab1", "--key", "class/key.csv", "--key-with-files", "1"});
+  ASSERT_TRUE(with_files.command) << with_files.error;
+  EXPECT_TRUE(with_files.command->generate.key_with_files);
 }
 
 TEST(CommandLine, UnlikeCountAndRoster) {
@@ -212,7 +219,10 @@ TEST(CommandLine, UsageErrors) {
       {{"verify"}, "missing FILE"},
       {{"verify", "a", "b"}, "extra operand 'b'"},
       {{"verify", "-o", "d", "a"}, "'-o' does not apply to verify"},
-      {{"verify", "--key", "k.csv", "a"}, "'--key' does not apply"},
+      {{"verify", "--key", "k.csv", "--key-with-files", "a"}, "'--key-with-files' does not apply"},
+      {{"verify", "--key", "", "a"}, "an empty key file name"},
+      {{"lab1", "--key-with-files", "1"}, "applies to a --key only"},
+      {{"lab1", "--key-with-files=1", "--key", "k.csv", "1"}, "doesn't allow an argument"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message_part);

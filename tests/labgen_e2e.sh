@@ -97,7 +97,7 @@ cli() {
 
   # Variants past 65535 - year fail alone; the others are written, the key lists them.
   expect "overflow" 1 "$labgen" lab67 --year 2026 -o "$out" --full-names --key "$out/k.csv" \
-    63508-63511
+    --key-with-files 63508-63511
   grep_log "overflow" err.log "^labgen: variants 63510 and 63511 of lab67gen in 2026 end with run-time error 215"
   [ "$(ls "$out" | tr '\n' ' ')" = "Lab_6-763508.txt Lab_6-763509.txt k.conventions.txt k.csv " ] ||
     bad "overflow: the folder holds $(ls -A "$out" | tr '\n' ' ')"
@@ -105,7 +105,7 @@ cli() {
   rm -f "$out"/*
 
   # A write cut short by the file size limit leaves nothing: no file, no temporary file.
-  expect "size limit" 1 bash -c 'ulimit -f 1; exec "$0" lab5 --year 2026 -o "$1" --key "$1/k.json" 1-3' "$labgen" "$out"
+  expect "size limit" 1 bash -c 'ulimit -f 1; exec "$0" lab5 --year 2026 -o "$1" --key "$1/k.json" --key-with-files 1-3' "$labgen" "$out"
   grep_log "size limit" err.log "^labgen: cannot write '.*': File too large"
   empty_folder "size limit" "$out"
 

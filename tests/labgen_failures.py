@@ -119,7 +119,7 @@ def file_size_limit(args):
                 f.write(b"an old file\r\n")
             before = contents(out)
             status, _, err = case.run(["lab5", "--year", YEAR, "-o", out, "--key",
-                                       os.path.join(out, "k.json"), "1-3"],
+                                       os.path.join(out, "k.json"), "--key-with-files", "1-3"],
                                       preexec_fn=file_size_limit_of(limit))
             expect_status(status, 1, err)
             check("File too large" in err, f"standard error {err!r}")
@@ -131,10 +131,11 @@ BATCH = 4000  # variants of a batch that runs for about a second
 
 
 def batch(folder, key=None, first=1, last=BATCH, year=YEAR):
-    """A lab1 batch, its files of full names (none shared)."""
+    """A lab1 batch, its files of full names (none shared); its key, if any, may lie among
+    the files, where the batch's commit puts it last."""
     args = ["lab1", "--year", year, "--full-names", "-o", folder]
     if key:
-        args += ["--key", key]
+        args += ["--key", key, "--key-with-files"]
     return args + [f"{first}-{last}"]
 
 
@@ -328,7 +329,7 @@ def unbounded_input(args):
             if kind == "roster":
                 data = b"student\nAnna\nBen\n"
             else:
-                key = case.path(f"old/key.{kind}")
+                key = case.path(f"old-key.{kind}")
                 status, _, err = case.run(["lab5", "--year", YEAR, "-o", case.path("old"),
                                            "--key", key, "1-3"])
                 expect_status(status, 0, err)

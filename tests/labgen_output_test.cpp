@@ -242,7 +242,9 @@ TEST_F(Folder, BoundedReadStopsPastTheBound) {
 // The whole program in-process: what a batch leaves on disk and what it says.
 TEST_F(Folder, ProgramBatches) {
   const std::string dir = root_.string();
-  EXPECT_EQ(run({"lab5", "--year", "2026", "-o", dir, "--key", dir + "/k.json", "1-3,7"}), 0)
+  EXPECT_EQ(run({"lab5", "--year", "2026", "-o", dir, "--key", dir + "/k.json", "--key-with-files",
+                 "1-3,7"}),
+            0)
       << err_.str();
   EXPECT_EQ(names(root_), (std::set<std::string>{"Lab_5_01.txt", "Lab_5_02.txt", "Lab_5_03.txt",
                                                  "Lab_5_07.txt", "k.json"}));
@@ -256,7 +258,7 @@ TEST_F(Folder, ProgramBatches) {
 
   // Two variants with one file name: nothing is written, both are named.
   EXPECT_EQ(
-      run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/k.csv", "1,10,100-101,12,120"}),
+      run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/../k.csv", "1,10,100-101,12,120"}),
       2);
   EXPECT_NE(
       err_.str().find("labgen: variants 10, 100 and 101 would all be written to Lab_6-710.txt"),

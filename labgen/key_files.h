@@ -1,0 +1,34 @@
+// The files that an answer key records, read back from the key's text (CSV or JSON, as labgen
+// writes them): whose file each is, which program, variant and year wrote it, its name and the
+// SHA-256 of its bytes. `labgen verify --key` tells by them whose a file is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labgen {
+
+struct KeyFile {
+  std::string student;  // empty in a key without a roster
+  std::string program;  // "lab5gen"; empty when the key does not tell
+  std::uint16_t variant = 0;
+  std::uint16_t year = 0;
+  std::string file;     // "Lab_5_27.txt"
+  std::string sha256;   // lowercase hexadecimal
+};
+
+struct KeyFiles {
+  std::vector<KeyFile> files;  // in the key's order
+  std::string error;           // why the text is no key: "row 3: a sha256 that is not ..."
+};
+
+// Reads every record of a key's text. A JSON key is told by its leading "{"; a CSV key needs
+// the columns variant, year, file and sha256 (student when it has one), in any order.
+KeyFiles read_key_files(std::string_view key_text);
+
+// The records of `files` whose SHA-256 is `sha256`, in the key's order.
+std::vector<KeyFile> files_with_hash(const KeyFiles& files, std::string_view sha256);
+
+}  // namespace labgen
