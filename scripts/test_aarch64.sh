@@ -51,7 +51,7 @@ compare_class() {
     [[ $build == aarch64 ]] && labgen=(qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/labgen/labgen)
     for key in key.csv key.json; do
       "${labgen[@]}" "$lab" --year 2026 --full-names -o "$work/$build" --key "$work/$build/$key" \
-        "$variants" >/dev/null
+        --key-with-files "$variants" >/dev/null
     done
   done
   if diff -r "$work/aarch64" "$work/x86-64" >/dev/null && [[ -s "$work/aarch64/key.csv" ]]; then

@@ -78,7 +78,8 @@ def labgen_class(lab, variants, year, full_names, workdir):
     out.mkdir(parents=True)
     labgen = Path(ARGS.bin) / "labgen" / "labgen"
     for key in ["key.csv", "key.json"]:
-        command = [str(labgen), lab, "--year", str(year), "-o", str(out), "--key", str(out / key)]
+        command = [str(labgen), lab, "--year", str(year), "-o", str(out), "--key", str(out / key),
+                   "--key-with-files"]
         if full_names:
             command.append("--full-names")
         subprocess.run(command + [variants], check=True, capture_output=True, timeout=LONG)

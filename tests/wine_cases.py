@@ -273,9 +273,18 @@ def labgen_class(args):
          ["labgen_key_lab67_2026.csv", "labgen_key_lab67_2026.conventions.txt"]),
     ]:
         with Case(args, key_name) as case:
+            # The key among the files is refused, also by a Windows path that leads there
+            # through "..", unless it is asked for.
+            refused = subprocess.run(
+                args.emulator + [args.exe, "lab67", "--year", "2026", "-o", "class",
+                                 "--key", "other\\..\\class\\" + key_name, "1,2"],
+                cwd=case.dir, capture_output=True, timeout=DEADLINE)
+            check(refused.returncode == 2 and b"handed out" in refused.stderr and
+                  not os.path.exists(case.path("class")),
+                  f"{key_name}: the key in the class: {refused.returncode} {refused.stderr!r}")
             run = subprocess.run(
                 args.emulator + [args.exe, "lab67", "--year", "2026", "-o", "class",
-                                 "--key", "class\\" + key_name, "1,2"],
+                                 "--key", "class\\" + key_name, "--key-with-files", "1,2"],
                 cwd=case.dir, capture_output=True, timeout=DEADLINE)
             check(run.returncode == 0, f"{key_name}: exit status {run.returncode}: "
                                        f"{run.stderr[-300:]!r}")
@@ -303,7 +312,7 @@ def labgen_lab1_key(args):
     with Case(args, key_name) as case:
         run = subprocess.run(
             args.emulator + [args.exe, "lab1", "--year", "2026", "-o", "class",
-                             "--key", "class\\" + key_name, "1-3,7"],
+                             "--key", "class\\" + key_name, "--key-with-files", "1-3,7"],
             cwd=case.dir, capture_output=True, timeout=DEADLINE)
         check(run.returncode == 0,
               f"exit status {run.returncode}: {run.stderr[-300:]!r}")
