@@ -5,8 +5,7 @@
 // of variant text + ".txt", position the random stream and call the generator by the
 // profile's PositioningRule, write the table with a TAB between columns and CR LF after each
 // row, close the file, say so on a console, exit 0. Any failure ends the run with its numbered
-// report (and, where the user can act on it, a line of advice on standard error). Both lines
-// on standard error are common/advice.h's.
+// report (and, where the user can act on it, advice: both lines on stderr are common/advice.h's).
 #pragma once
 
 #include <cstdint>

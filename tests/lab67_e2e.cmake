@@ -8,8 +8,10 @@ lab_e2e_case(lab67.variant1_2026 lab67gen --input "  +1  trailing words\\n" --ye
   --file Lab_6-701.txt --golden ${LAB_GOLDEN}/Lab_6-701_2026.txt)
 lab_e2e_case(lab67.variant63509_2026 lab67gen --input "63509\\n" --year 2026
   --file Lab_6-763.txt --golden ${LAB_GOLDEN}/Lab_6-763_2026_variant63509.txt)
+# The place of this report is quoted in README.md: it comes from the line of the check in
+# common/run_frame.h, and a report that users have kept must read the same.
 lab_e2e_case(lab67.overflow_215 lab67gen --input "63510\\n" --year 2026 --status 215
-  --file Lab_6-763.txt --empty --stdout-regex "-> Runtime error 215 at [0-9A-F]{4}:[0-9A-F]{4}\\.\\r$")
+  --file Lab_6-763.txt --empty --stdout-regex "-> Runtime error 215 at 0008:005B\\.\\r$")
 lab_e2e_case(lab67.out_of_range_201 lab67gen --input "65536\\n" --year 2026 --status 201
   --file Lab_6-765.txt --absent --stdout-regex "Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\\.")
 lab_e2e_case(lab67.not_a_number_106 lab67gen --input "abc\\n" --year 2026 --status 106
