@@ -161,8 +161,7 @@ int search_writers(const std::string& file, const YearRange& years, std::ostream
       out << verify_report(file, "", {}, years.first, years.last).text;
       return kExitFailure;
     case BoundedRead::Outcome::kFailed:
-      err << "labgen: " << tr("cannot read '{1}': {2}", file, read.error) << "
-";
+      err << "labgen: " << tr("cannot read '{1}': {2}", file, read.error) << "\n";
       return kExitFailure;
     case BoundedRead::Outcome::kInterrupted:
       err << "labgen: " << tr("interrupted") << "\n";
