@@ -94,32 +94,20 @@ void add_lab5(RecordBuilder& out, const lab::Lab5Trace& trace, const Eigen::Matr
   out.add("detectable", all_active);
 }
 
-struct ResponseTests {
-  TestResult gq;
-  TestResult bg;
-};
-
 ResponseTests add_response(RecordBuilder& out, int col, const Eigen::MatrixXd& data) {
-  const Eigen::VectorXd x = data.col(0);
-  const Eigen::VectorXd y = data.col(col - 1);
-  const LeastSquares line = least_squares(with_constant(x), y);
+  const ResponseTests tests = response_tests(data.col(0), data.col(col - 1), 11);
   const std::string c = std::string("c") + std::to_string(col) + "_";
-  out.add(c + "a", line.coef(0));
-  out.add(c + "b", line.coef(1));
-  out.add(c + "b_se", line.se(1));
-  out.add(c + "b_p", line.p(1));
-  out.add(c + "r2", line.r2);
-  ResponseTests tests;
-  tests.gq = goldfeld_quandt(x, y, 11);
+  out.add(c + "a", tests.a);
+  out.add(c + "b", tests.b);
+  out.add(c + "b_se", tests.b_se);
+  out.add(c + "b_p", tests.b_p);
+  out.add(c + "r2", tests.r2);
   out.add(c + "gq_f", tests.gq.statistic);
   out.add(c + "gq_p", tests.gq.p);
-  const TestResult bp = breusch_pagan(x, line.residuals);
-  out.add(c + "bp_lm", bp.statistic);
-  out.add(c + "bp_p", bp.p);
-  const double dw = durbin_watson(line.residuals);
-  out.add(c + "dw", dw);
-  out.add(c + "dw_p", durbin_watson_p(with_constant(x), dw));
-  tests.bg = breusch_godfrey(x, line.residuals);
+  out.add(c + "bp_lm", tests.bp.statistic);
+  out.add(c + "bp_p", tests.bp.p);
+  out.add(c + "dw", tests.dw);
+  out.add(c + "dw_p", tests.dw_p);
   out.add(c + "bg_lm", tests.bg.statistic);
   out.add(c + "bg_p", tests.bg.p);
   return tests;

@@ -229,16 +229,15 @@ Scaled exp_scaled(double x) {
 
 double exp(double x) { return to_double(exp_scaled(x)); }
 
-// sin x = +-sin r or +-cos r with r = x - k pi/2 (|r| <= pi/4, the product k pi/2 in three
-// parts) by k mod 4.
-double sin(double x) {
-  if (!std::isfinite(x)) return kNaN;
-  const double ax = std::fabs(x);
-  if (ax > 0x1p19 * kPio2Hi) return kNaN;
+namespace {
+
+// sin |x| and cos |x| (quarter = 0 and 1) = +-sin r or +-cos r with r = |x| - k pi/2
+// (|r| <= pi/4, the product k pi/2 in three parts) by (k + quarter) mod 4.
+double sin_quarter(double ax, int quarter) {
   const double k = std::floor(ax * kTwoOverPi + 0.5);
   const double r = ((ax - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
   double s = 0;
-  switch (static_cast<int>(k) & 3) {
+  switch ((static_cast<int>(k) + quarter) & 3) {
     case 0:
       s = sin_kernel(r);
       break;
@@ -251,7 +250,24 @@ double sin(double x) {
     default:
       s = -cos_kernel(r);
   }
+  return s;
+}
+
+}  // namespace
+
+double sin(double x) {
+  if (!std::isfinite(x)) return kNaN;
+  const double ax = std::fabs(x);
+  if (ax > 0x1p19 * kPio2Hi) return kNaN;
+  const double s = sin_quarter(ax, 0);
   return std::signbit(x) ? -s : s;
+}
+
+double cos(double x) {
+  if (!std::isfinite(x)) return kNaN;
+  const double ax = std::fabs(x);
+  if (ax > 0x1p19 * kPio2Hi) return kNaN;
+  return sin_quarter(ax, 1);
 }
 
 // atan x for |x| > 1 is pi/2 - atan(1/|x|); for t = |x| <= 1, with c = j/8 the nearest eighth,

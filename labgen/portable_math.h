@@ -27,8 +27,9 @@ double scale(double x, int k);
 // e^x; exp_scaled(x) keeps the power of 2 apart (exp_scaled(-1000) holds e^-1000).
 double exp(double x);
 Scaled exp_scaled(double x);
-// sin x for |x| < 2^19 pi/2 (NaN beyond: the key needs it below 50).
+// sin x and cos x for |x| < 2^19 pi/2 (NaN beyond: the key needs them below 50).
 double sin(double x);
+double cos(double x);
 // atan x in (-pi/2, pi/2).
 double atan(double x);
 

@@ -1,16 +1,23 @@
-// The statistics of the answer key, in double precision on the values as written.
+// The statistics of the answer key, on the values as written.
 //
-// Least squares by Householder QR (Eigen, scalar code); the t, F and chi-square distributions
-// and Imhof's integral from labgen/portable_math, so that every platform gives the same bits.
-// A p-value that cannot be formed (a perfect fit, a column without spread) is NaN.
+// The files hold whole numbers, so the sums behind a correlation and a straight line (and the
+// residuals of the line, scaled by a whole number) are formed exactly in 128-bit integers, and
+// each statistic is then a few correctly rounded operations away from them: R^2 and the LM
+// statistics near zero keep every digit, where 1 - RSS/TSS would cancel them. Values too large
+// for those sums take the double-precision route. Least squares on several factors by
+// Householder QR (Eigen, scalar code); the t, F and chi-square distributions from
+// labgen/portable_math, so that every platform gives the same bits. A p-value that cannot be
+// formed (a perfect fit, a column without spread) is NaN.
 #pragma once
 
 #include <Eigen/Dense>
+#include <vector>
 
 namespace labgen {
 
 // Pearson's r of two columns; t = r sqrt((n - 2) / (1 - r^2)); p two-sided from Student's t
-// with n - 2 degrees of freedom.
+// with n - 2 degrees of freedom. Whole numbers: r = S_ab / sqrt(S_aa S_bb) and
+// t = S_ab sqrt(n - 2) / sqrt(S_aa S_bb - S_ab^2) from the exact centred sums.
 struct CorrelationTest {
   double r = 0;
   double t = 0;
@@ -64,9 +71,37 @@ double durbin_watson(const Eigen::VectorXd& residuals);
 // The two-sided p-value of a Durbin-Watson statistic `d` of the residuals of least squares on
 // `design` (the constant column included), exact for independent normal errors:
 // DW < d  <=>  e'(A - d I)e < 0 with e = M eps, M = I - X(X'X)^-1 X', A the first-difference
-// form, so P(DW < d) = P(sum lambda_i chi2_1 < 0) over the eigenvalues of M(A - d I)M, found by
-// Imhof's inversion integral (an exp-sinh rule). p = 2 min(P(DW < d), P(DW > d)).
+// form, so P(DW < d) = P(sum lambda_i chi2_1 < 0) over the eigenvalues of M(A - d I)M.
+// p = 2 min(P(DW < d), P(DW > d)), the smaller tail found by itself (quadratic_form_below_zero
+// of the eigenvalues or of their negatives), so that a p of 1e-15 keeps its digits.
 double durbin_watson_p(const Eigen::MatrixXd& design, double d);
+
+// P(sum lambda_i Z_i^2 < 0) for independent standard normal Z_i, by inverting the moment
+// generating function M(s) = prod (1 - 2 lambda_i s)^(-1/2) along the line Re s = c:
+// P = (1/pi) int_0^inf Re[M(c + iy) / -(c + iy)] dy for any c in (1 / (2 min lambda), 0); c is
+// taken where M(c) / -c is least (a saddle point), so the integrand is largest and positive at
+// y = 0 and the integral cancels nothing: a tail of 1e-15 comes out to full relative precision.
+// 0 when no lambda is negative, 1 when none is positive: {-1, 1} -> 0.5.
+double quadratic_form_below_zero(const std::vector<double>& lambda);
+
+// Everything the key states about a response y on x (lab67's columns): the line, the
+// Goldfeld-Quandt test on groups of `group` rows, Breusch-Pagan, Durbin-Watson with its p and
+// Breusch-Godfrey of order 1, each as the functions above define it. For whole numbers the
+// line's residuals are exact (n S_xx e_i is a whole number), and so are RSS, d and the sums
+// behind the LM statistics.
+struct ResponseTests {
+  double a = 0;  // intercept
+  double b = 0;  // slope
+  double b_se = 0;
+  double b_p = 0;
+  double r2 = 0;
+  TestResult gq;
+  TestResult bp;
+  double dw = 0;
+  double dw_p = 0;
+  TestResult bg;
+};
+ResponseTests response_tests(const Eigen::VectorXd& x, const Eigen::VectorXd& y, int group);
 
 // Breusch-Godfrey of order 1: e_t regressed on [1, x_t, e_{t-1}] for all n rows with
 // e_0 = 0; LM = n R^2, chi-square with 1 degree of freedom.
