@@ -92,8 +92,8 @@ ExactLine exact_line(const std::vector<Wide>& x, const std::vector<Wide>& y) {
   line.a_numerator = sub(mul(sy, dot(x, x)), mul(sx, dot(x, y)));
   line.rss_numerator = sub(mul(line.syy, line.sxx), mul(line.sxy, line.sxy));
   for (std::size_t i = 0; i < x.size(); ++i) {
-    line.scaled_residuals.push_back(sub(mul(sub(mul(line.n, y[i]), sy), line.sxx),
-                                        mul(sub(mul(line.n, x[i]), sx), line.sxy)));
+    line.scaled_residuals.push_back(
+        sub(mul(sub(mul(line.n, y[i]), sy), line.sxx), mul(sub(mul(line.n, x[i]), sx), line.sxy)));
   }
   return line;
 }
@@ -205,8 +205,8 @@ double below_zero(const std::vector<double>& lambda) {
     const int root_exponent = (rho.e - rest) / 4;
     const double w = dy / ((abs_c * abs_c + y * y) * root);
     Node out;
-    out.value = portable::scale(
-        w * (abs_c * portable::cos(phi) - y * portable::sin(phi)), -root_exponent);
+    out.value =
+        portable::scale(w * (abs_c * portable::cos(phi) - y * portable::sin(phi)), -root_exponent);
     out.bound = portable::scale(w * (abs_c + y), -root_exponent);
     return out;
   };
@@ -240,7 +240,6 @@ double below_zero(const std::vector<double>& lambda) {
   const double p = portable::scale(estimate / root, -root_exponent) / std::numbers::pi;
   return std::clamp(p, 0.0, 1.0);
 }
-
 
 }  // namespace
 
@@ -313,7 +312,8 @@ LeastSquares least_squares(const Eigen::MatrixXd& x, const Eigen::VectorXd& y) {
       Eigen::VectorXd xtr(k);
       for (Eigen::Index j = 0; j < k; ++j) {
         Twofold s;
-        for (Eigen::Index i = 0; i < n; ++i) s = s + residual[static_cast<std::size_t>(i)] * x(i, j);
+        for (Eigen::Index i = 0; i < n; ++i)
+          s = s + residual[static_cast<std::size_t>(i)] * x(i, j);
         xtr(j) = s.hi;
       }
       fit.coef += xtx_inv * xtr;
@@ -336,8 +336,8 @@ LeastSquares least_squares(const Eigen::MatrixXd& x, const Eigen::VectorXd& y) {
     const double tss = real(tss_scaled) / static_cast<double>(n);
     fit.r2 = (ess.hi / static_cast<double>(n)) / real(tss_scaled);
     fit.adj_r2 = 1 - (fit.rss / tss) * static_cast<double>(n - 1) / fit.df;
-    fit.f = ((ess.hi / static_cast<double>(n * n)) / static_cast<double>(k - 1)) /
-            (fit.rss / fit.df);
+    fit.f =
+        ((ess.hi / static_cast<double>(n * n)) / static_cast<double>(k - 1)) / (fit.rss / fit.df);
   } else {
     fit.residuals = y - x * fit.coef;
     fit.rss = fit.residuals.squaredNorm();
@@ -482,8 +482,8 @@ ResponseTests response_tests(const Eigen::VectorXd& x, const Eigen::VectorXd& y,
     };
     const ExactLine first = group_line(0);
     const ExactLine last = group_line(static_cast<std::size_t>(n - group));
-    out.gq.statistic = (real(last.rss_numerator) / real(first.rss_numerator)) *
-                       (real(first.sxx) / real(last.sxx));
+    out.gq.statistic =
+        (real(last.rss_numerator) / real(first.rss_numerator)) * (real(first.sxx) / real(last.sxx));
     out.gq.p = portable::f_upper(out.gq.statistic, group - 2, group - 2);
 
     // The scaled residuals E_i stand for e_i in every ratio below.

@@ -91,8 +91,8 @@ TEST(AnswerKeyDigits, HardCasesAgreeWithExactValues) {
       ASSERT_NE(value, nullptr) << field;
       const double key = std::get<double>(*value);
       EXPECT_LE(relative_error(key, exact), 1e-12)
-          << lab_name << " " << year << " variant " << variant << " " << field << ": key "
-          << key << ", exact " << exact;
+          << lab_name << " " << year << " variant " << variant << " " << field << ": key " << key
+          << ", exact " << exact;
     }
   }
 }
