@@ -17,6 +17,7 @@
 #include "labgen/key_files.h"
 #include "labgen/key_place.h"
 #include "labgen/messages.h"
+#include "labgen/grade.h"
 #include "labgen/output_batch.h"
 #include "labgen/platform/folders.h"
 #include "labgen/roster.h"
@@ -296,6 +297,7 @@ void install_signal_handlers() {
 }
 
 int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "grade") return run_grade(args.subspan(1), out, err);
   const ParsedCommand parsed = parse_command_line(args);
   if (!parsed.command) {
     usage_error(err, parsed.error);

@@ -15,11 +15,18 @@ std::string usage_text() {
             "  or:  labgen lab1|lab5|lab67 [OPTION]... --count N\n"
             "  or:  labgen verify FILE [--year YYYY|FIRST-LAST]\n") +
          tr("  or:  labgen verify --key KEY FILE... [--year YYYY|FIRST-LAST]\n") +
+         tr("  or:  labgen grade --key KEY ANSWERS.csv [-o GRADES.csv]\n"
+            "                    [--tolerance FIELD=REL]... [--points FIELD=N]...\n") +
          tr("Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
             "lab5gen or lab67gen writes for that variant in that year, and optionally an answer "
             "key.\n"
             "With verify, tell which programs, variants and years write exactly FILE.\n") +
          tr("With verify --key, whose file of that key each FILE is.\n") +
+         tr("With grade, mark the answers in ANSWERS.csv (a row per student: a student or variant\n"
+            "column and columns of the key's fields) against KEY: a number is right when the key\n"
+            "rounded or cut to the digits written (two at least) gives it, or within the field's\n"
+            "--tolerance, relative; --points gives a field other than 1 point. The grades go to\n"
+            "GRADES.csv and, for a grade book, GRADES.gradebook.csv (or to standard output).\n") +
          "\n" +
          tr("VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
             "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n") +

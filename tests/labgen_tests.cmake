@@ -47,3 +47,11 @@ endif()
 add_test(NAME labgen.catalogue COMMAND ${PROJECT_SOURCE_DIR}/tests/catalogue_check.sh
   ${PROJECT_SOURCE_DIR})
 set_tests_properties(labgen.catalogue PROPERTIES SKIP_RETURN_CODE 77)
+
+# labgen grade as a teacher runs it, as a process (tests/labgen_grade_cases.py): a class of 30
+# graded against its CSV and JSON keys, bad answers refused with nothing written.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME labgen.grade
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_grade_cases.py
+      $<TARGET_FILE:labgen>)
+endif()
