@@ -4,9 +4,12 @@ LC_MESSAGES, then LANG (Russian when it begins with "ru"), English otherwise; me
 --help follow it, in valid UTF-8, while the files and the key are the same bytes in every
 language.
 
-    labgen_language_cases.py LABGEN
+    labgen_language_cases.py [--windows] LABGEN
 
-Exit status 0 when every case passed.
+--windows: LABGEN runs labgen.exe under wine, whose interface language (what labgen.exe asks
+Windows for) comes from LC_ALL there; the cases that set anything else test the POSIX rule
+and are left out, as are those with a Cyrillic argument. Its lines end with CR LF. Exit
+status 0 when every case passed.
 """
 
 import os
@@ -16,6 +19,7 @@ import tempfile
 from pathlib import Path
 
 LABGEN = None
+WINDOWS = False
 FAILURES = []
 
 RU = {"LANG": "ru_RU.UTF-8"}
@@ -108,6 +112,17 @@ def cyrillic(text):
     return any("\u0400" <= c <= "\u04ff" for c in text)
 
 
+def windows_case(env, args):
+    """The case's environment for wine, or None when the case is not one for Windows."""
+    if any(not a.isascii() for a in args):
+        return None
+    if env == RU:
+        return {"LC_ALL": "ru_RU.UTF-8"}
+    if env == EN:
+        return {"LC_ALL": "C"}
+    return None
+
+
 def message_cases(work):
     Path(work, "no-table.txt").write_bytes(b"1\t2\n3\t4\n")
     Path(work, "group.csv").write_text("student\nИванова Анна\nПетров Пётр\nСидорова Мария\n",
@@ -115,8 +130,14 @@ def message_cases(work):
     code, _, err = run(["lab5", "--year", "2026", "1"], EN, work)
     check(code == 0, f"lab5 variant 1: {err!r}")
     for name, env, args, status, expected in CASES:
+        if WINDOWS:
+            env = windows_case(env, args)
+            if env is None:
+                continue
         code, out, err = run(args, env, work)
         shown = out if expected.startswith("out:") else err
+        if WINDOWS:
+            shown = shown.replace(b"\r\n", b"\n")
         expected = expected.removeprefix("out:")
         try:
             text = shown.decode("utf-8")
@@ -134,6 +155,8 @@ def data_cases(work):
     """The files, the key and its conventions are the same bytes in Russian and in English."""
     trees = {}
     for name, env in (("ru", RU), ("en", EN)):
+        if WINDOWS:
+            env = windows_case(env, [])
         folder = Path(work) / name
         code, _, err = run(["lab5", "--year", "2026", "-o", str(folder / "class"), "--key",
                             str(folder / "key.csv"), "1-3"], env, work)
@@ -145,8 +168,10 @@ def data_cases(work):
 
 
 def main():
-    global LABGEN
-    LABGEN = os.path.abspath(sys.argv[1])
+    global LABGEN, WINDOWS
+    args = sys.argv[1:]
+    WINDOWS = args[:1] == ["--windows"]
+    LABGEN = os.path.abspath(args[-1])
     with tempfile.TemporaryDirectory() as work:
         message_cases(work)
         data_cases(work)

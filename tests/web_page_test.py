@@ -249,7 +249,7 @@ class PageTest(unittest.TestCase):
         self.assertIn("Lab_1_10.txt", message)
         self.assertIn("Полные имена", message)
         message = self.teacher("lab1", "9-2", 2026, False)
-        self.assertIn("9-2", message)
+        self.assertIn("в диапазоне «9-2» начало больше конца", message)  # labgen's, in Russian
         message = self.teacher("lab1", "0-65535", 2026, True)  # more files than a zip holds
         self.assertIn("65532", message)
         time.sleep(1)
@@ -327,6 +327,9 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.css("#get-file").text, "Get the file")
             message = self.student("lab1", "70000", 2026)
             self.assertIn("no such variant", message)
+            message = self.teacher("lab1", "9-2", 2026, False)
+            self.assertIn("'9-2' is a descending range", message)
+            self.mode("student")
         finally:
             self.css("#language").click()
         self.assertEqual(self.css("#get-file").text, "Получить файл")

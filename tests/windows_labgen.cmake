@@ -29,4 +29,9 @@ if(Python3_Interpreter_FOUND)
       --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
       --exe $<TARGET_FILE:labgen> --golden-dir ${PROJECT_SOURCE_DIR}/tests/golden labgen-lab1-key)
   set_tests_properties(wine.labgen.lab1_key PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  # labgen.exe's messages in Russian and English by the interface language.
+  add_test(NAME wine.labgen.language
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_language_cases.py --windows
+      ${LAB_WINE_LAUNCHERS}/labgen)
+  set_tests_properties(wine.labgen.language PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
 endif()
