@@ -108,6 +108,7 @@ void generate_lab67_table(RandomSource& source, Lab67Table& table, Lab67Trace& t
     trace.p_noise_per_x = p_noise_per_x;
     trace.p_intercept = p_intercept;
     trace.p_slope = p_slope;
+    trace.p_shift = 10 - std::int64_t{p_min};
     trace.ar_innovation_sd = ar_innovation_sd;
     trace.ar_intercept = ar_intercept;
     trace.ar_slope = ar_slope;

@@ -25,6 +25,7 @@ struct Lab67Trace {
   Float48 p_noise_per_x;
   Float48 p_intercept;
   Float48 p_slope;
+  std::int64_t p_shift = 0;  // added to every value of p_col: 10 - min(0, least chopped value)
   Float48 ar_innovation_sd;
   Float48 ar_intercept;
   Float48 ar_slope;

@@ -74,7 +74,7 @@ std::string russian_field_name(std::string_view field) {
   }
   if (field == "ar_intercept") return "свободный член авторегрессионного отклика";
   if (field == "ar_slope") return "наклон авторегрессионного отклика";
-  if (field == "ar_innovation_sd") return "стандартное отклонение обновлений";
+  if (field == "ar_innovation_sd") return "стандартное отклонение инноваций";
   // lab1: r_jk, t_jk, p_jk.
   if (field.size() == 4 && field[1] == '_' && is_digit(field[2]) && is_digit(field[3]) &&
       (field[0] == 'r' || field[0] == 't' || field[0] == 'p')) {

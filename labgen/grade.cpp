@@ -427,8 +427,13 @@ GradeReport grade_answers(const KeyTable& key, std::string_view answers_text,
         break;
       }
     }
-    if (!field || !kinds.contains(*field) || kinds.at(*field) == Kind::kOther) {
+    if (!field) {
       report.error = tr("column {1} ({2}): the key has no field of that name", c + 1, name);
+      return report;
+    }
+    if (!kinds.contains(*field) || kinds.at(*field) == Kind::kOther) {
+      report.error = tr("column {1} ({2}): the field {3} is no answer to grade", c + 1, name,
+                        *field);
       return report;
     }
     if (!seen_fields.insert(*field).second) {

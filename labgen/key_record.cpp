@@ -54,12 +54,16 @@ void add_lab1(RecordBuilder& out, const lab::Lab1Trace& trace, const Eigen::Matr
 void add_lab5(RecordBuilder& out, const lab::Lab5Trace& trace, const Eigen::MatrixXd& data) {
   const int active = 4 - trace.idle_count;
   std::vector<std::int64_t> active_factors, idle_factors;
-  std::vector<double> active_coefficients;
+  // "X2=0.5 X5=-1.25": each active factor's name with its coefficient, so that the field is
+  // text for every reader whatever the number of factors.
+  std::string active_coefficients;
   for (int j = 0; j < 4; ++j) {
     const std::uint8_t factor = trace.factor_order[static_cast<std::size_t>(j)];
     if (j < active) {
       active_factors.push_back(factor);
-      active_coefficients.push_back(to_double(trace.coef[factor]));
+      active_coefficients += std::string(active_coefficients.empty() ? "X" : " X") +
+                             std::to_string(factor) + "=" +
+                             number_text(to_double(trace.coef[factor]));
     } else {
       idle_factors.push_back(factor);
     }
@@ -119,6 +123,8 @@ void add_lab67(RecordBuilder& out, const lab::Lab67Trace& trace, const Eigen::Ma
   out.add_int("p_col", p_col);
   out.add_int("ar_col", ar_col);
   out.add("p_intercept", to_double(trace.p_intercept));
+  out.add_int("p_shift", trace.p_shift);
+  out.add("p_shifted_intercept", to_double(trace.p_intercept) + static_cast<double>(trace.p_shift));
   out.add("p_slope", to_double(trace.p_slope));
   out.add("p_noise_per_x", to_double(trace.p_noise_per_x));
   out.add("ar_intercept", to_double(trace.ar_intercept));

@@ -20,6 +20,17 @@ std::string csv_number(double value) {
 
 std::string json_number(double value) { return std::isfinite(value) ? number_text(value) : "null"; }
 
+// A list of factors as names that no reader takes for a number, the same in CSV and JSON:
+// {2, 5} -> "X2 X5", {} -> "none".
+std::string factor_names(const std::vector<std::int64_t>& factors) {
+  if (factors.empty()) return "none";
+  std::string out;
+  for (std::size_t i = 0; i < factors.size(); ++i) {
+    out += std::string(i ? " X" : "X") + std::to_string(factors[i]);
+  }
+  return out;
+}
+
 // CSV: numbers as text, lists as space-separated values in one field.
 std::string csv_value(const KeyValue& value) {
   struct Visitor {
@@ -27,12 +38,7 @@ std::string csv_value(const KeyValue& value) {
     std::string operator()(double v) const { return csv_number(v); }
     std::string operator()(bool v) const { return v ? "TRUE" : "FALSE"; }
     std::string operator()(const std::string& v) const { return csv_field(v); }
-    std::string operator()(const std::vector<std::int64_t>& v) const {
-      std::string out;
-      for (std::size_t i = 0; i < v.size(); ++i)
-        out += std::string(i ? " " : "") + std::to_string(v[i]);
-      return out;
-    }
+    std::string operator()(const std::vector<std::int64_t>& v) const { return factor_names(v); }
     std::string operator()(const std::vector<double>& v) const {
       std::string out;
       for (std::size_t i = 0; i < v.size(); ++i)
@@ -50,10 +56,7 @@ std::string json_value(const KeyValue& value) {
     std::string operator()(bool v) const { return v ? "true" : "false"; }
     std::string operator()(const std::string& v) const { return json_string(v); }
     std::string operator()(const std::vector<std::int64_t>& v) const {
-      std::string out = "[";
-      for (std::size_t i = 0; i < v.size(); ++i)
-        out += std::string(i ? ", " : "") + std::to_string(v[i]);
-      return out + "]";
+      return json_string(factor_names(v));
     }
     std::string operator()(const std::vector<double>& v) const {
       std::string out = "[";

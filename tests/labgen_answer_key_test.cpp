@@ -117,11 +117,12 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     std::vector<std::int64_t> idle_factors(order.begin() + active, order.end());
     EXPECT_EQ(list(record, "active_factors"), active_factors);
     EXPECT_EQ(list(record, "idle_factors"), idle_factors);
-    const auto coefficients = std::get<std::vector<double>>(*record.find("active_coefficients"));
-    ASSERT_EQ(coefficients.size(), active);
+    std::string coefficients;
     for (std::size_t j = 0; j < active; ++j) {
-      EXPECT_EQ(coefficients[j], static_cast<double>(trace.coef[order[j]].to_extended()));
+      coefficients += (j ? " X" : "X") + std::to_string(order[j]) + "=" +
+                      labgen::number_text(static_cast<double>(trace.coef[order[j]].to_extended()));
     }
+    EXPECT_EQ(std::get<std::string>(*record.find("active_coefficients")), coefficients);
     EXPECT_EQ(number(record, "collinear_factor"), trace.collinear_factor);
     EXPECT_EQ(number(record, "collinear_follows"), order[0]);
     EXPECT_EQ(number(record, "collinear_slope"),
@@ -179,11 +180,20 @@ TEST_F(AnswerKey, DesignFactsFitTheData) {
         const KeyRecord record = labgen::key_record(Lab::kLab5, 2026, o, "");
         SCOPED_TRACE(o.variant);
         const auto active = list(record, "active_factors");
-        const auto coefficients =
-            std::get<std::vector<double>>(*record.find("active_coefficients"));
+        // "X2=0.5 X5=-1.25"
+        std::istringstream coefficients(
+            std::get<std::string>(*record.find("active_coefficients")));
         std::vector<double> designed(6, 0.0);
-        for (std::size_t j = 0; j < active.size(); ++j)
-          designed[static_cast<std::size_t>(active[j])] = coefficients[j];
+        std::string pair;
+        std::size_t count = 0;
+        while (coefficients >> pair) {
+          const std::size_t eq = pair.find('=');
+          ASSERT_EQ(pair[0], 'X');
+          ASSERT_EQ(std::stoll(pair.substr(1, eq - 1)), active[count++]);
+          designed[static_cast<std::size_t>(std::stoi(pair.substr(1, eq - 1)))] =
+              std::stod(pair.substr(eq + 1));
+        }
+        EXPECT_EQ(count, active.size());
         for (int j = 1; j <= 5; ++j) {
           const double b = number(record, std::string("b") + std::to_string(j));
           const double se = number(record, std::string("se") + std::to_string(j));
@@ -263,6 +273,38 @@ TEST(NumberText, ShortestRoundTrip) {
   EXPECT_EQ(labgen::number_text(-2.315454252064228), "-2.315454252064228");
   EXPECT_EQ(labgen::number_text(1e-300), "1e-300");
   EXPECT_EQ(labgen::number_text(NAN), "");
+}
+
+}  // namespace
+
+namespace {
+
+// lab67 shifts its proportional-noise column by p_shift = 10 - min(0, least chopped value):
+// the least value of the file's column is 10 when the shift is more than 10, and at least 10
+// when it is 10; the shifted intercept is the drawn one plus the shift.
+TEST_F(AnswerKey, Lab67ShiftIsTheFilesOwn) {
+  int shifted_more = 0;
+  labgen::generate_class(Lab::kLab67, 2026, labgen::VariantSet{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                                               11, 12, 13, 14, 15, 16, 17, 18,
+                                                               19, 20, 21, 22, 23, 24, 25},
+                         [&](const VariantOutcome& o) {
+                           const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
+                           SCOPED_TRACE(o.variant);
+                           const Eigen::MatrixXd data = labgen::parse_table_text(o.text, 30, 3);
+                           const auto p_col = static_cast<int>(number(record, "p_col"));
+                           const double least = data.col(p_col - 1).minCoeff();
+                           const double shift = number(record, "p_shift");
+                           ASSERT_GE(shift, 10);
+                           if (shift > 10) {
+                             EXPECT_EQ(least, 10);
+                             ++shifted_more;
+                           } else {
+                             EXPECT_GE(least, 10);
+                           }
+                           EXPECT_EQ(number(record, "p_shifted_intercept"),
+                                     number(record, "p_intercept") + shift);
+                         });
+  EXPECT_GT(shifted_more, 0) << "some variant's column reached below 0 before its shift";
 }
 
 }  // namespace
