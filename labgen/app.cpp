@@ -18,6 +18,7 @@
 #include "labgen/key_place.h"
 #include "labgen/messages.h"
 #include "labgen/grade.h"
+#include "labgen/quiz.h"
 #include "labgen/output_batch.h"
 #include "labgen/platform/folders.h"
 #include "labgen/roster.h"
@@ -298,6 +299,7 @@ void install_signal_handlers() {
 
 int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "grade") return run_grade(args.subspan(1), out, err);
+  if (!args.empty() && args[0] == "quiz") return run_quiz(args.subspan(1), out, err);
   const ParsedCommand parsed = parse_command_line(args);
   if (!parsed.command) {
     usage_error(err, parsed.error);

@@ -17,6 +17,8 @@ std::string usage_text() {
          tr("  or:  labgen verify --key KEY FILE... [--year YYYY|FIRST-LAST]\n") +
          tr("  or:  labgen grade --key KEY ANSWERS.csv [-o GRADES.csv]\n"
             "                    [--tolerance FIELD=REL]... [--points FIELD=N]...\n") +
+         tr("  or:  labgen quiz lab1|lab5|lab67 VARIANTS --key-fields F1,F2,... [--year YYYY]\n"
+            "                    [--lang ru|en] [--tolerance FIELD=REL]... -o BANK.xml\n") +
          tr("Write the data file of every listed variant, byte for byte the file that lab1gen,\n"
             "lab5gen or lab67gen writes for that variant in that year, and optionally an answer "
             "key.\n"
@@ -27,6 +29,10 @@ std::string usage_text() {
             "rounded or cut to the digits written (two at least) gives it, or within the field's\n"
             "--tolerance, relative; --points gives a field other than 1 point. The grades go to\n"
             "GRADES.csv and, for a grade book, GRADES.gradebook.csv (or to standard output).\n") +
+         tr("With quiz, write a Moodle XML question bank: a Cloze question per variant with its\n"
+            "data file attached and a sub-question per field of --key-fields, a number right\n"
+            "to three significant digits (or within --tolerance), a verdict or active factor\n"
+            "as a choice.\n") +
          "\n" +
          tr("VARIANTS are numbers from 0 to 65535, ranges and comma-separated lists of them:\n"
             "7, 1-30, 1,5,9-12. A range costs what its highest variant costs.\n") +

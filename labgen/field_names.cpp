@@ -66,7 +66,73 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kNumbered
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kResponseEnglish{{
+    {"a", "intercept"},
+    {"b", "slope"},
+    {"b_se", "standard error of the slope"},
+    {"b_p", "p-value of the slope"},
+    {"r2", "R^2"},
+    {"gq_f", "Goldfeld-Quandt F"},
+    {"gq_p", "Goldfeld-Quandt p"},
+    {"bp_lm", "Breusch-Pagan LM"},
+    {"bp_p", "Breusch-Pagan p"},
+    {"dw", "Durbin-Watson d"},
+    {"dw_p", "Durbin-Watson p (two-sided)"},
+    {"bg_lm", "Breusch-Godfrey LM"},
+    {"bg_p", "Breusch-Godfrey p"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kNumberedEnglish{{
+    {"b", "coefficient of factor"},
+    {"se", "standard error of coefficient"},
+    {"t", "t of coefficient"},
+    {"p", "p-value of coefficient"},
+    {"vif", "variance inflation factor of factor"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kNamesEnglish{{
+    {"col_x", "column of x"},
+    {"col_y", "column of y"},
+    {"col_z", "column of z"},
+    {"detectable", "the designed effects are detectable"},
+    {"r2", "R^2"},
+    {"adj_r2", "adjusted R^2"},
+    {"f", "F"},
+    {"f_p", "p-value of F"},
+    {"p_col", "column with heteroscedastic errors"},
+    {"ar_col", "column with autocorrelated errors"},
+    {"heteroscedasticity_detected", "heteroscedasticity detected"},
+    {"autocorrelation_detected", "autocorrelation detected"},
+}};
+
 }  // namespace
+
+std::string english_field_name(std::string_view field) {
+  for (const auto& [name, english] : kNamesEnglish) {
+    if (field == name) return std::string(english);
+  }
+  if (field.size() == 4 && field[1] == '_' && is_digit(field[2]) && is_digit(field[3]) &&
+      (field[0] == 'r' || field[0] == 't' || field[0] == 'p')) {
+    const std::string pair = std::string("columns ") + field[2] + " and " + field[3];
+    return (field[0] == 'r'   ? "correlation of "
+            : field[0] == 't' ? "t of the correlation of "
+                              : "p-value of the correlation of ") +
+           pair;
+  }
+  if (field.size() > 3 && field[0] == 'c' && is_digit(field[1]) && field[2] == '_') {
+    for (const auto& [stem, english] : kResponseEnglish) {
+      if (field.substr(3) == stem) return std::string(english) + ", column " + field[1];
+    }
+  }
+  if (field.size() >= 2 && is_digit(field.back())) {
+    for (const auto& [stem, english] : kNumberedEnglish) {
+      if (field.substr(0, field.size() - 1) == stem) {
+        return std::string(english) + " " + field.back();
+      }
+    }
+  }
+  return "";
+}
 
 std::string russian_field_name(std::string_view field) {
   for (const auto& [name, russian] : kNames) {

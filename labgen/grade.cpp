@@ -432,8 +432,8 @@ GradeReport grade_answers(const KeyTable& key, std::string_view answers_text,
       return report;
     }
     if (!kinds.contains(*field) || kinds.at(*field) == Kind::kOther) {
-      report.error = tr("column {1} ({2}): the field {3} is no answer to grade", c + 1, name,
-                        *field);
+      report.error =
+          tr("column {1} ({2}): the field {3} is no answer to grade", c + 1, name, *field);
       return report;
     }
     if (!seen_fields.insert(*field).second) {

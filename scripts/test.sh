@@ -29,7 +29,7 @@ source scripts/packages.sh
 # The three programs need only the C++ standard library, labgen Eigen; the unit tests
 # GoogleTest, the end-to-end and failure cases Python and faketime; gettext's tools check
 # labgen's message catalogues against its code.
-install_missing cmake g++ make libgtest-dev libeigen3-dev python3 faketime gettext
+install_missing cmake g++ make libgtest-dev libeigen3-dev python3 faketime gettext libxml2-utils
 if $quick; then
   cmake --workflow --preset ci
   exit

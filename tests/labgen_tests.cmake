@@ -55,3 +55,13 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_grade_cases.py
       $<TARGET_FILE:labgen>)
 endif()
+
+# labgen quiz, as a process (tests/labgen_quiz_cases.py): a Moodle XML bank for each lab, well
+# formed by xmllint (skipped without it), its Cloze sub-questions parsed by their documented
+# grammar, the attached files and answers against the program's files and the key.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME labgen.quiz
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_quiz_cases.py
+      $<TARGET_FILE:labgen> ${PROJECT_SOURCE_DIR}/tests/golden)
+  set_tests_properties(labgen.quiz PROPERTIES SKIP_RETURN_CODE 77)
+endif()
