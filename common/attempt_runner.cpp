@@ -64,18 +64,13 @@ bool spin_until(Done done, std::uint64_t limit) {
 //   no attempt: the caller and the hot workers keep all their processors busy for the whole
 //   run, so their number sets the run's processor time. Up to three (four from 12 processors,
 //   two on three or four, one on two): with the caller, four threads take the medium searches
-//   that hold most of the attempts. lab1gen 65535 in 2026 on a machine with a load average of
-//   2 (medians of five runs): 1.09 s on 15 processors with four, 1.19 s with three, 1.18 s on
-//   8 with three, at 5.3, 4.8 and 4.7 s of processor time (2.9 s on one); on a busier one,
-//   two runs each on 15: 0.92 and 1.12 s with three, 1.13 and 1.31 s with two, 0.93 and
-//   1.24 s with four. So a fourth hot worker makes 15 processors faster than 8, which the
-//   sleeping workers alone do not, at 0.5 s more processor time. A budget
-//   (adapt_hot_workers) takes hot workers away on a machine so busy that they spin far more.
+//   that hold most of the attempts, and a fourth hot worker is what makes 15 processors faster
+//   than 8 (docs/PERFORMANCE.md). A budget (adapt_hot_workers) takes hot workers away on a
+//   machine so busy that they spin far more.
 // - The other workers sleep until a search passes 4096 attempts, about 0.1 ms on the caller
 //   and the hot workers, or until one opens that lab1 expects to be very long. Waking a
 //   sleeping thread takes tens of microseconds on a virtual machine and as much processor time
-//   in the kernel, which only such long searches repay (lab1gen 65535 in 2026 has 455 of them,
-//   with a third of its attempts); woken at 1024 attempts they made that run slower.
+//   in the kernel, which only such long searches repay; woken earlier, they made lab1gen slower.
 constexpr std::uint64_t kSoloAttempts = 16;
 constexpr std::uint64_t kShareAtAttempt = 4096;
 
@@ -252,15 +247,13 @@ std::unique_ptr<attempt_runner_detail::SearchBase> AttemptRunner::spare_search(c
 
 // Over each window of searches, the processor time that the process spent is weighed against
 // the work that the plain order would have done: the caller's time outside searches, and the
-// attempts below each search's end at what an attempt costs on the caller alone. On a quiet
-// machine the estimate comes near the whole run's ratio to one pinned thread: 1.9 on average
-// with four hot workers on 15 processors, 1.5 with three on 8, 1.4 with two on 4, where the
-// whole runs came to 1.8, 1.6 and 1.35; at a load average of 4 it read 1.8 to 2.1 with three
-// on 15. Spent above 2.4 times the work makes one hot worker fewer (never none), below 2.0
-// times one more, up to the number for the processors: a busy machine, which stretches the
-// serial stretch that the hot workers spin through and slows their attempts, gets fewer of
-// them (at 1.9 and 1.6 the count went back and forth between one and three at that load). So
-// the number for the processors, not the budget, sets the processor time. Where the processor
+// attempts below each search's end at what an attempt costs on the caller alone; on a quiet
+// machine the estimate comes near the whole run's ratio to one pinned thread, and it reads
+// about 2 with the hot workers the processors allow (docs/PERFORMANCE.md). Spent above 2.4
+// times the work makes one hot worker fewer (never none), below 2.0 times one more, up to the
+// number for the processors: a busy machine, which stretches the serial stretch that the hot
+// workers spin through and slows their attempts, gets fewer of them, and on a quiet one the
+// number for the processors, not the budget, sets the processor time. Where the processor
 // times cannot be read, the caller's time, the workers' spinning and their time in searches
 // stand in for them.
 void AttemptRunner::adapt_hot_workers() {

@@ -196,9 +196,8 @@ inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 //   the least ending index found so far.
 // - From there on the attempts are taken in chunks of kSharedChunk from one counter by every
 //   thread that comes, the sleeping workers too, which the first worker to get there wakes.
-//   A chunk takes some 15 us, so the counter is met seldom: fifteen threads ran a search of
-//   342,031 attempts (lab1gen 1217 in 2026) 4.5 times as fast as one with chunks of 32, 6.7
-//   times with chunks of 256, and 9 times with chunks of 128 and the workers as they are now.
+//   A chunk takes some 15 us, so the counter is met seldom; 128 shared a long search best of
+//   the sizes measured (docs/PERFORMANCE.md).
 //   A search that lab1 expects to be very long is shared after kVeryLongLaneBlocks small
 //   blocks of each lane, so that the workers woken for it find chunks when they come.
 inline constexpr std::uint64_t kLaneBlock = 4;
@@ -463,8 +462,8 @@ class AttemptRunner {
   // copies that attempt's `out` into `result` and returns its index. The floating-point
   // faults that an attempt raises end the loop at that attempt, on the thread that ran it.
   // The first max(serial_prefix, solo attempts) attempts run on the caller alone, or only the
-  // first serial_prefix when the caller expects a long search (`long_expected`), which the
-  // workers then join from the start. One thread at a time calls run() on a runner.
+  // first serial_prefix when the caller expects a long search (`expected` not kShort), which
+  // the workers then join from the start. One thread at a time calls run() on a runner.
   template <class Result, class Attempt>
   std::uint64_t run(const Attempt& attempt, Result& result, std::uint64_t serial_prefix = 0,
                     SearchLength expected = SearchLength::kShort) {

@@ -198,7 +198,7 @@ void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
 // whatever the outcome, and the stream ends after the accepted one. Attempt i starts
 // 364 * i draws after the first, so the attempts run side by side on the shared runner; the
 // first `serial_prefix` run on this thread alone, for a stage that mostly accepts at once, and
-// the workers join at once when `long_expected`. An attempt that `screened_out` settles as
+// the workers join at once when the search is expected to be long. An attempt that `screened_out` settles as
 // rejected is not built.
 template <class Screen, class Accept>
 CorrelatedColumn attempt_until(RandomSource& source, const Column& from,

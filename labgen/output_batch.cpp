@@ -169,8 +169,8 @@ void OutputBatch::commit() {
 // Every file's data reach the disk before any rename, so that a crash of the machine cannot
 // leave an empty or partial file under a name; and the renames then follow one another
 // closely. Where one call flushes a whole file system (Linux), that is far cheaper for
-// thousands of small files than a wait for each (lab1's 65,536 files: 7.5 s in all against
-// 15 s); elsewhere each file is flushed on its own.
+// thousands of small files than a wait for each (docs/PERFORMANCE.md); elsewhere each file is
+// flushed on its own.
 void OutputBatch::flush_finished_files() const {
   if (lab::flushes_whole_file_system()) {
     std::vector<std::uint64_t> flushed;

@@ -5,8 +5,9 @@
 #                             warnings as errors, the same suite under the address and
 #                             undefined-behaviour sanitizers, the Debian package, the first run
 #                             in a fresh clone, the Windows build under wine, the software
-#                             Extended, the page in a browser, aarch64 under qemu, and the fuzz
-#                             targets for a short fixed number of runs
+#                             Extended, the page in a browser and built from two folders,
+#                             aarch64 under qemu, and the fuzz targets for a short fixed number
+#                             of runs
 #   scripts/test.sh --quick   the ci preset alone (build-ci), for a change on a laptop
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +46,7 @@ scripts/test_first_run.sh
 scripts/test_windows.sh
 scripts/test_soft.sh
 scripts/test_web.sh
+scripts/test_page_reproducible.sh
 scripts/test_aarch64.sh
 
 # Each fuzz target for a short fixed number of runs against its exact model.
