@@ -1,6 +1,7 @@
 // The files that an answer key records, read back from the key's text (CSV or JSON, as labgen
-// writes them): whose file each is, which program, variant and year wrote it, its name and the
-// SHA-256 of its bytes. `labgen verify --key` tells by them whose a file is.
+// writes them, through labgen/key_reader.h): whose file each is, which program, variant and
+// year wrote it, its name and the SHA-256 of its bytes. `labgen verify --key` tells by them
+// whose a file is.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace labgen {
 
 struct KeyFile {
   std::string student;  // empty in a key without a roster
-  std::string program;  // "lab5gen"; empty when the key does not tell
+  std::string program;  // "lab5gen"
   std::uint16_t variant = 0;
   std::uint16_t year = 0;
   std::string file;     // "Lab_5_27.txt"
@@ -21,11 +22,11 @@ struct KeyFile {
 
 struct KeyFiles {
   std::vector<KeyFile> files;  // in the key's order
-  std::string error;           // why the text is no key: "row 3: a sha256 that is not ..."
+  std::string error;           // why the text is no key: "record 3: a sha256 that is not ..."
 };
 
-// Reads every record of a key's text. A JSON key is told by its leading "{"; a CSV key needs
-// the columns variant, year, file and sha256 (student when it has one), in any order.
+// Reads every record of a key's text, which needs the fields variant, year, file and sha256
+// (and student, when the key has one).
 KeyFiles read_key_files(std::string_view key_text);
 
 // The records of `files` whose SHA-256 is `sha256`, in the key's order.

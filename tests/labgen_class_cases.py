@@ -299,7 +299,7 @@ def group_verify_key(work):
     check(status == 0 and out == f"{plain}: the file of lab5gen variant 5, 2026, Lab_5_05.txt "
           "in the key\n", f"verify --key JSON: {status}: {out!r} {err!r}")
     # What is no key is refused before any file is read.
-    (work / "bad.csv").write_text("variant,file\n1,x\n")
+    (work / "bad.csv").write_text("student\nAnna\n")
     status, out, err = run(["verify", "--key", "bad.csv", str(plain)], work)
     check(status == 2 and "the key 'bad.csv': not an answer key" in err and not out,
           f"verify --key of no key: {status}: {out!r} {err!r}")

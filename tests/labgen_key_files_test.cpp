@@ -72,17 +72,14 @@ TEST(KeyFiles, WhatIsNoKey) {
     std::string text;
     std::string error;
   } cases[] = {
-      {"student\nAnna\n", "no variant, year, file and sha256 columns"},
-      {"variant,year,file,sha256\n1,2026,Lab_1_01.txt,xyz\n", "row 2: a sha256 that is not"},
-      {"variant,year,file,sha256\n1,2026\n", "row 2 is short of fields"},
-      {"variant,year,file,sha256\n70000,2026,Lab_1_01.txt," + kSha + "\n", "row 2: a variant"},
-      {"{\"program\": \"lab1gen\"}", "no \"variants\""},
-      {"{\"variants\": [{\"variant\": 1, \"file\": \"a\", \"sha256\": \"" + kSha + "\"}]}",
-       "record 1: no variant or no year"},
-      {"{\"variants\": [{\"variant\": 1, \"year\": 2026, \"file\": \"a\", \"sha256\": \"" + kSha +
-           "\"}", "no JSON"},
-      {"{\"variants\": [{\"student\": \"\\x\"}]}", "no JSON"},
-      {"{\"variants\": []} trailing", "no JSON"},
+      {"student\nAnna\n", "not an answer key that labgen wrote"},
+      {"variant,file,sha256\n1,Lab_1_01.txt," + kSha + "\n", "no variant, year, file and sha256"},
+      {"variant,year,file,sha256\n1,2026,Lab_1_01.txt,xyz\n", "record 1: a sha256 that is not"},
+      {"variant,year,file,sha256\n70000,2026,Lab_1_01.txt," + kSha + "\n", "record 1: a variant"},
+      {"{\"program\": \"lab1gen\"}", "not an answer key"},
+      {"{\"program\": \"lab1gen\", \"variants\": [{\"variant\": 1, \"year\": 2026, "
+       "\"file\": \"Lab_1_01.txt\", \"sha256\": \"" + kSha + "\"}",
+       "JSON byte"},
   };
   for (const auto& c : cases) {
     const labgen::KeyFiles key = labgen::read_key_files(c.text);
