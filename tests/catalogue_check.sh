@@ -12,11 +12,15 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$source_dir"
-# The code's messages: labgen's sources, and the page's engine, which runs labgen's code.
+# The code's messages: labgen's sources, the page's engine, which runs labgen's code, and the
+# page's scripts.
 mapfile -t sources < <(find labgen web -name '*.cpp' -o -name '*.h' | sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=tr --keyword=tr_n:1,2 \
   --keyword=tr_context:1c,2 \
   --add-location=file -o "$work/labgen.pot" "${sources[@]}"
+# The page's own words through web/catalogue.js (its first argument is the language).
+xgettext --language=JavaScript --from-code=UTF-8 --keyword= --keyword=tr:2 --keyword=trn:2,3 \
+  --keyword=trc:2c,3 --add-location=file --join-existing -o "$work/labgen.pot" web/*.js
 status=0
 for po in po/*.po; do
   echo "== $po"

@@ -65,3 +65,10 @@ if(Python3_Interpreter_FOUND)
       $<TARGET_FILE:labgen> ${PROJECT_SOURCE_DIR}/tests/golden)
   set_tests_properties(labgen.quiz PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The page reads the same catalogues at its build time (web/po_file.mjs, web/catalogue.js).
+find_program(LAB_TEST_NODE NAMES node nodejs)
+if(LAB_TEST_NODE)
+  add_test(NAME labgen.web_catalogue
+    COMMAND ${LAB_TEST_NODE} ${PROJECT_SOURCE_DIR}/tests/web_catalogue_test.mjs ${PROJECT_SOURCE_DIR})
+endif()
