@@ -71,7 +71,12 @@ std::string conventions_file_name(const std::string& key_name);
 // a list of records.
 class KeyWriter {
  public:
-  KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_student = false);
+  // `roster_columns`: the roster's other columns, after "student" (labgen/roster.h); one
+  // that has the name of a field of the key is named "roster_" + its name.
+  KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_student = false,
+            std::vector<std::string> roster_columns = {});
+  // The key's names of the roster's columns: {"email", "year"} -> {"email", "roster_year"}.
+  const std::vector<std::string>& roster_columns() const { return roster_columns_; }
   std::string begin() const;                    // CSV: the column names; JSON: up to the records
   std::string record(const KeyRecord& record);  // one record
   std::string end(const KeyContext& context = {}) const;  // closing text
@@ -85,6 +90,7 @@ class KeyWriter {
   std::uint16_t year_;
   KeyFormat format_;
   bool with_student_;
+  std::vector<std::string> roster_columns_;
   bool first_ = true;
 };
 

@@ -45,6 +45,15 @@ Targets open_targets(const BatchPlan& plan, const KeyWriter& key_writer, FolderM
   return targets;
 }
 
+// The names of the roster's own columns, which every entry has alike.
+std::vector<std::string> roster_column_names(const BatchPlan& plan) {
+  std::vector<std::string> names;
+  if (!plan.students.empty()) {
+    for (const auto& column : plan.students.front().columns) names.push_back(column.first);
+  }
+  return names;
+}
+
 // Writes each variant's file where the assignment puts it, with its key record: at once for a
 // file of the output folder, in the roster's order at the end for the students'.
 class ClassWriter {
@@ -52,7 +61,8 @@ class ClassWriter {
   ClassWriter(const BatchPlan& plan, OutputBatch& batch)
       : plan_(plan),
         batch_(batch),
-        key_writer_(plan.lab, plan.year, plan.key_format, plan.with_roster),
+        key_writer_(plan.lab, plan.year, plan.key_format, plan.with_roster,
+                    roster_column_names(plan)),
         student_records_(plan.students.size()) {}
 
   // The folders made and opened, the key started: before the pass.
@@ -69,7 +79,12 @@ class ClassWriter {
       targets_.key->append(key_writer_.record(record));
       return;
     }
-    record.fields.insert(record.fields.begin(), {"student", plan_.students[*student].student});
+    const RosterEntry& entry = plan_.students[*student];
+    std::vector<KeyField> roster_fields{{"student", entry.student}};
+    for (std::size_t i = 0; i < entry.columns.size(); ++i) {
+      roster_fields.push_back({key_writer_.roster_columns()[i], entry.columns[i].second});
+    }
+    record.fields.insert(record.fields.begin(), roster_fields.begin(), roster_fields.end());
     student_records_[*student] = std::move(record);
   }
 

@@ -208,6 +208,11 @@ std::string KeyWriter::conventions_text(const std::string& key_name,
                            "the folder of that name",
                            4);
   }
+  if (!roster_columns_.empty()) {
+    std::string names;
+    for (const std::string& column : roster_columns_) names += (names.empty() ? "" : " ") + column;
+    text += paragraph(names + ": the roster's other columns, as it gives them", 4);
+  }
   for (const KeyConvention& convention : key_conventions(lab_)) {
     text += paragraph(convention.fields + ": " + convention.text, 4);
   }

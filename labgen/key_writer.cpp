@@ -1,5 +1,6 @@
 // The key's text in its two forms: CSV (numbers as text, lists space-separated in one field)
 // and JSON (numbers, lists as arrays, the conventions inside).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -77,8 +78,18 @@ std::string number_text(double value) {
   return std::string(text, result.ptr);
 }
 
-KeyWriter::KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_student)
-    : lab_(lab), year_(year), format_(format), with_student_(with_student) {}
+KeyWriter::KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_student,
+                     std::vector<std::string> roster_columns)
+    : lab_(lab), year_(year), format_(format), with_student_(with_student) {
+  const std::vector<std::string> fields = key_field_names(lab);
+  for (std::string& name : roster_columns) {
+    const bool taken = name == "student" ||
+                       std::find(fields.begin(), fields.end(), name) != fields.end() ||
+                       std::find(roster_columns_.begin(), roster_columns_.end(), name) !=
+                           roster_columns_.end();
+    roster_columns_.push_back(taken ? "roster_" + name : std::move(name));
+  }
+}
 
 std::string KeyWriter::begin() const {
   const LabInfo& info = lab_info(lab_);
@@ -86,7 +97,10 @@ std::string KeyWriter::begin() const {
   if (format_ == KeyFormat::kCsv) {
     // The column names stand first even when no record follows, so that every key loads.
     std::vector<std::string> names = key_field_names(lab_);
-    if (with_student_) names.insert(names.begin(), "student");
+    if (with_student_) {
+      names.insert(names.begin(), roster_columns_.begin(), roster_columns_.end());
+      names.insert(names.begin(), "student");
+    }
     for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
     text += "\n";
   } else {
@@ -101,6 +115,10 @@ std::string KeyWriter::begin() const {
       text += ",\n    \"student\": " +
               json_string("the student of the roster who gets this file, in the folder of "
                           "that name");
+      for (const std::string& column : roster_columns_) {
+        text += ",\n    " + json_string(column) + ": " +
+                json_string("a column of the roster, as it gives it");
+      }
     }
     text += "\n  },\n  \"variants\": [";
   }

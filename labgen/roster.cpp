@@ -106,6 +106,7 @@ Roster parse_roster(std::string_view bytes) {
   bool named = false;  // the line of column names was read
   int student_column = -1;
   int variant_column = -1;
+  std::vector<std::pair<std::size_t, std::string>> other_columns;  // index and name
   std::map<std::string, std::size_t> rows_of_names;  // in lower case, for folders that ignore case
   // One record at a time: a roster's blank lines cost nothing.
   const std::string csv_error = for_each_csv_record(bytes, [&](CsvRecord& record,
@@ -116,6 +117,13 @@ Roster parse_roster(std::string_view bytes) {
         const std::string name = lower_ascii(trimmed(record[i]));
         if (name == "student" && student_column < 0) student_column = static_cast<int>(i);
         if (name == "variant" && variant_column < 0) variant_column = static_cast<int>(i);
+      }
+      for (std::size_t i = 0; i < record.size(); ++i) {
+        const std::string name(trimmed(record[i]));
+        if (static_cast<int>(i) != student_column && static_cast<int>(i) != variant_column &&
+            !name.empty()) {
+          other_columns.emplace_back(i, name);
+        }
       }
       if (student_column < 0) roster.error = "row 1: no column named 'student'";
       return roster.error.empty();
@@ -146,6 +154,9 @@ Roster parse_roster(std::string_view bytes) {
         roster.error = at + "'" + std::string(text) + "' is not a variant number from 0 to 65535";
         return false;
       }
+    }
+    for (const auto& [column, name] : other_columns) {
+      entry.columns.emplace_back(name, std::string(field(static_cast<int>(column))));
     }
     roster.entries.push_back(std::move(entry));
     return true;

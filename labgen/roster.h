@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace labgen {
@@ -15,6 +16,9 @@ struct RosterEntry {
   std::string student;                   // spaces around it dropped
   std::optional<std::uint16_t> variant;  // none: the next variant of the list or of --count
   std::size_t row = 0;                   // as a spreadsheet numbers it: the names are row 1
+  // The roster's other columns (an email, an ID number), name and value, in its order: the
+  // key carries them for a grade book.
+  std::vector<std::pair<std::string, std::string>> columns;
 };
 
 struct Roster {

@@ -164,6 +164,11 @@ def case_class(tmp, key):
               f"{key_name}: the grade book has every student")
         check(all(b["grade"] == str(got[b["student"]]) for b in book),
               f"{key_name}: the grade book's grades")
+        roster = {r["student"]: r for r in key}
+        check(all(b["email"] == roster[b["student"]]["email"] and
+                  b["номер"] == roster[b["student"]]["номер"] and b["email"].endswith(".org")
+                  for b in book), f"{key_name}: the roster's email and number carried through "
+                                  f"the key into the grade book: {book[:2]}")
         check("30" in err and "c2_b" in err, f"{key_name}: a summary on standard error: {err}")
         for f in out.iterdir():
             f.unlink()
