@@ -284,7 +284,7 @@ int verify(const VerifyRequest& request, std::ostream& out, std::ostream& err) {
   try {
     return verify_by_key(request, years, out, err);
   } catch (const Interrupted&) {
-    err << "labgen: interrupted\n";
+    err << "labgen: " << tr("interrupted") << "\n";
     return kExitInterrupted;
   }
 }

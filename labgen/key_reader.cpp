@@ -3,11 +3,12 @@
 #include <cstdint>
 
 #include "labgen/csv_text.h"
+#include "labgen/messages.h"
 
 namespace labgen {
 namespace {
 
-constexpr std::string_view kNotAKey = "not an answer key that labgen wrote";
+std::string not_a_key() { return tr("not an answer key that labgen wrote"); }
 
 std::optional<Lab> lab_of_file_name(std::string_view name) {
   for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
@@ -39,7 +40,7 @@ class JsonReader {
     return false;
   }
   void expect(char c) {
-    if (!take(c)) fail(std::string("'") + c + "' expected");
+    if (!take(c)) fail(tr("'{1}' expected", std::string(1, c)));
   }
   bool at_end() {
     space();
@@ -50,7 +51,7 @@ class JsonReader {
     space();
     std::string out;
     if (at_ >= text_.size() || text_[at_] != '"') {
-      fail("a string expected");
+      fail(tr("a string expected"));
       return out;
     }
     ++at_;
@@ -93,7 +94,7 @@ class JsonReader {
       }
     }
     if (at_ >= text_.size()) {
-      fail("a string is not closed");
+      fail(tr("a string is not closed"));
       return out;
     }
     ++at_;
@@ -104,7 +105,7 @@ class JsonReader {
   std::string value() {
     space();
     if (at_ >= text_.size()) {
-      fail("a value expected");
+      fail(tr("a value expected"));
       return {};
     }
     const char c = text_[at_];
@@ -134,7 +135,7 @@ class JsonReader {
     if (word == "true") return "TRUE";
     if (word == "false") return "FALSE";
     if (word == "null") return "NA";
-    if (word.empty()) fail("a value expected");
+    if (word.empty()) fail(tr("a value expected"));
     return std::string(word);
   }
 
@@ -151,7 +152,7 @@ class JsonReader {
   }
 
   void fail(std::string why) {
-    if (error_.empty()) error_ = "JSON byte " + std::to_string(at_ + 1) + ": " + why;
+    if (error_.empty()) error_ = tr("JSON byte {1}: {2}", at_ + 1, why);
   }
 
  private:
@@ -167,7 +168,7 @@ class JsonReader {
       else if (h >= 'A' && h <= 'F')
         code |= static_cast<std::uint32_t>(h - 'A' + 10);
       else
-        fail("a bad \\u escape");
+        fail(tr("a bad \\u escape"));
     }
     return code;
   }
@@ -231,8 +232,8 @@ KeyTableRead read_json_key(std::string_view text) {
           if (read.table.rows.empty()) {
             read.table.names = names;
           } else if (names != read.table.names) {
-            read.error = "record " + std::to_string(read.table.rows.size() + 1) +
-                         " has other fields than the first";
+            read.error =
+                tr("record {1} has other fields than the first", read.table.rows.size() + 1);
             return read;
           }
           read.table.rows.push_back(std::move(row));
@@ -245,11 +246,11 @@ KeyTableRead read_json_key(std::string_view text) {
     json.expect('}');
   }
   if (json.failed() || !json.at_end()) {
-    read.error = json.failed() ? json.error() : std::string(kNotAKey);
+    read.error = json.failed() ? json.error() : not_a_key();
     return read;
   }
   if (!lab || !records) {
-    read.error = kNotAKey;
+    read.error = not_a_key();
     return read;
   }
   read.table.lab = *lab;
@@ -265,13 +266,13 @@ KeyTableRead read_csv_key(std::string_view text) {
     return read;
   }
   if (csv.records.empty()) {
-    read.error = kNotAKey;
+    read.error = not_a_key();
     return read;
   }
   read.table.names = csv.records[0];
   const std::optional<std::size_t> file = read.table.column("file");
   if (!file || !read.table.column("variant")) {
-    read.error = std::string(kNotAKey) + " (no variant and file columns)";
+    read.error = tr("not an answer key that labgen wrote (no variant and file columns)");
     return read;
   }
   std::optional<Lab> lab;
@@ -279,21 +280,21 @@ KeyTableRead read_csv_key(std::string_view text) {
     const CsvRecord& record = csv.records[r];
     if (record.empty()) continue;
     if (record.size() != read.table.names.size()) {
-      read.error = "row " + std::to_string(r + 1) + " has " + std::to_string(record.size()) +
-                   " fields, not " + std::to_string(read.table.names.size());
+      read.error =
+          tr("row {1} has {2} fields, not {3}", r + 1, record.size(), read.table.names.size());
       return read;
     }
     const std::optional<Lab> found = lab_of_file_name(record[*file]);
     if (!found || (lab && *lab != *found)) {
       read.error =
-          "row " + std::to_string(r + 1) + ": '" + record[*file] + "' is no file of a lab program";
+          tr("row {1}: '{2}' is no file of a lab program", r + 1, record[*file]);
       return read;
     }
     lab = found;
     read.table.rows.push_back(record);
   }
   if (!lab) {
-    read.error = "the key holds no record";
+    read.error = tr("the key holds no record");
     return read;
   }
   read.table.lab = *lab;
