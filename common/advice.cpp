@@ -47,16 +47,20 @@ bool write_all(std::FILE* stream, std::string_view text) {
 // The text as the console shows it: in the character set of the terminal's locale.
 std::string for_console(std::string_view utf8) { return console_text(utf8_to_cp866(utf8)); }
 
+// Writes UTF-8 text: as characters on a Windows console, else in the console's character set.
+bool write_for_console(int descriptor, std::FILE* stream, std::string_view utf8) {
+  return write_console_text(descriptor, utf8) || write_all(stream, for_console(utf8));
+}
+
 std::string usage_text(std::string_view program, std::string_view file_prefix) {
   const std::string name(program);
   const std::string file = std::string(file_prefix) + "NN.txt";
-  return for_console(
-      "Использование: " + name + " [--help | --version]\n" +
+  return "Использование: " + name + " [--help | --version]\n" +
       "Спрашивает номер варианта, целое число от 0 до 65535, и записывает таблицу\n" +
       "варианта в файл " + file + " в текущей папке (NN: первые две цифры номера,\n" +
       "07 для варианта 7). Номер можно ввести или передать: echo 7 | " + name + "\n" +
-      "  --help     эта справка\n" + "  --version  версия программы\n" + "Подробнее: man " + name +
-      "\n");
+      "  --help     эта справка\n" + "  --version  версия программы\n" + "Подробнее: " +
+      help_reference(name) + "\n";
 }
 
 }  // namespace
@@ -84,7 +88,7 @@ std::string advice_text(const RunFailure& failure, const RunProgress& progress) 
 void report_advise_and_exit(const RunFailure& failure, const RunProgress& progress) {
   write_console_bytes(failure_report(failure));
   const std::string advice = advice_text(failure, progress);
-  if (!advice.empty()) write_all(stderr, for_console(advice) + "\n");
+  if (!advice.empty()) write_for_console(2, stderr, advice + "\n");
   halt_program(failure.number);
 }
 
@@ -137,7 +141,7 @@ void answer_help_or_version(int argc, char** argv, std::string_view program,
     if (!help && std::strcmp(argv[i], "--version") != 0) continue;
     const std::string text =
         help ? usage_text(program, file_prefix) : std::string(program) + " " LAB_VERSION "\n";
-    halt_program(write_all(stdout, text) ? 0 : 1);
+    halt_program(write_for_console(1, stdout, text) ? 0 : 1);
   }
 }
 

@@ -125,11 +125,15 @@ template <class TableT>
   start_up();
   RunProgress progress;  // for the advice after a failure report
   try {
-    TextStream console;
-    console.attach(1);
-    console.write_string(console_text(kPromptCp866));
-    console.end_write_statement();
-    check_io();
+    // On a Windows console the prompt goes as characters, readable in any code page; a file,
+    // a pipe or a terminal takes it in the console's character set.
+    if (!write_console_text(1, cp866_to_utf8(kPromptCp866))) {
+      TextStream console;
+      console.attach(1);
+      console.write_string(console_text(kPromptCp866));
+      console.end_write_statement();
+      check_io();
+    }
 
     ConsoleInput input;
     const std::uint16_t variant = read_variant(input);

@@ -1,40 +1,40 @@
 #include "labgen/folders.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
+#include "labgen/platform/folders.h"
 #include "labgen/output_batch.h"
 
 namespace labgen {
 
-namespace fs = std::filesystem;
-
 FolderMaker::~FolderMaker() {
-  for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-    std::error_code ignored;
-    fs::remove(fs::path(*it), ignored);  // only an empty folder is removed
-  }
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) lab::remove_empty_folder(*it);
 }
 
 void FolderMaker::make(const std::string& path) {
-  fs::path so_far;
-  for (const fs::path& part : fs::path(path)) {
-    so_far /= part;
-    if (part.empty() || part == "." || part == ".." || part == so_far.root_path()) continue;
-    std::error_code error;
-    const fs::file_status status = fs::status(so_far, error);
-    if (fs::is_directory(status)) continue;
-    if (fs::exists(status)) {
-      throw OutputError("cannot make the folder '" + path + "': '" + so_far.string() +
-                        "' is a file");
+  // Each folder of the path after its root, in turn: "a/b/c" makes "a", "a/b", "a/b/c".
+  std::size_t start = lab::path_root_length(path);
+  while (start < path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !lab::is_path_separator(path[end])) ++end;
+    const std::string_view part(path.data() + start, end - start);
+    start = end + 1;
+    if (part.empty() || part == "." || part == "..") continue;
+    const std::string so_far = path.substr(0, end);
+    switch (lab::path_kind(so_far)) {
+      case lab::PathKind::kFolder:
+        continue;
+      case lab::PathKind::kOther:
+        throw OutputError("cannot make the folder '" + path + "': '" + so_far + "' is a file");
+      case lab::PathKind::kMissing:
+        break;
     }
-    if (fs::create_directory(so_far, error)) {
-      made_.push_back(so_far.string());
-    } else if (error) {
+    if (const std::string error = lab::make_folder(so_far); !error.empty()) {
       // Made by someone else in the meantime is as good as made.
-      if (std::error_code again; fs::is_directory(fs::status(so_far, again))) continue;
-      throw OutputError("cannot make the folder '" + so_far.string() + "': " + error.message());
+      if (lab::path_kind(so_far) == lab::PathKind::kFolder) continue;
+      throw OutputError("cannot make the folder '" + so_far + "': " + error);
     }
+    made_.push_back(so_far);
   }
 }
 

@@ -66,13 +66,14 @@ foreach(lab IN ITEMS lab67 lab1 lab5)
   endif()
 endforeach()
 
-# On a console, as users start the programs: the prompt's code page, the window that a
-# double-click opens, Ctrl-C, refused files (tests/wine_cases.py). Another program on the
-# console raises Ctrl-C and holds a file open (tests/windows_helper.cpp).
+# On a console, as users start the programs: the prompt's code page, the Russian texts on the
+# console's screen (read in tmux), the window that a double-click opens, Ctrl-C, refused files
+# (tests/wine_cases.py). Another program on the console raises Ctrl-C and holds a file open
+# (tests/windows_helper.cpp).
 add_executable(windows_helper windows_helper.cpp)
 if(Python3_Interpreter_FOUND)
-  foreach(group IN ITEMS console-code-pages window-stays-open interrupt disk-full read-only-file
-                         file-in-use)
+  foreach(group IN ITEMS console-code-pages console-screen window-stays-open interrupt disk-full
+                         read-only-file file-in-use)
     add_test(NAME wine.console.lab67gen.${group}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_cases.py
         --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --

@@ -1,9 +1,17 @@
 # labgen.exe under wine (included from labgen/CMakeLists.txt in the Windows build, after
 # tests/windows_e2e.cmake): its class files against the Windows programs' own, byte for byte
 # (tests/labgen_e2e.sh, the programs' year set by faketime), and a class with its key in both
-# forms against the Linux build's stored key (tests/wine_cases.py).
+# forms against the Linux build's stored key, a roster of Cyrillic names in Cyrillic folders
+# against the Linux build's labgen (LAB_LINUX_LABGEN, build-ci's by default), and its messages
+# on the console's screen (tests/wine_cases.py).
 if(NOT COMMAND lab_wine_launcher)
   return()
+endif()
+if(TARGET gtest_main)  # built for Windows by tests/windows_e2e.cmake
+  add_executable(windows_folders_test ${PROJECT_SOURCE_DIR}/tests/windows_folders_test.cpp)
+  target_link_libraries(windows_folders_test PRIVATE labgen_core gtest gtest_main)
+  add_test(NAME wine.folders COMMAND windows_folders_test)
+  set_tests_properties(wine.folders PROPERTIES FIXTURES_REQUIRED wine)
 endif()
 lab_wine_launcher(labgen)
 set(LABGEN_E2E ${PROJECT_SOURCE_DIR}/tests/labgen_e2e.sh)
@@ -34,4 +42,14 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_language_cases.py --windows
       ${LAB_WINE_LAUNCHERS}/labgen)
   set_tests_properties(wine.labgen.language PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+  set(LAB_LINUX_LABGEN ${PROJECT_SOURCE_DIR}/build-ci/labgen/labgen CACHE FILEPATH
+      "The Linux build's labgen, which labgen.exe's Cyrillic classes are compared with")
+  foreach(group IN ITEMS labgen-screen labgen-cyrillic)
+    add_test(NAME wine.labgen.${group}
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/wine_cases.py
+        --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
+        --exe $<TARGET_FILE:labgen> --linux-labgen ${LAB_LINUX_LABGEN} ${group})
+    set_tests_properties(wine.labgen.${group} PROPERTIES
+      FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
 endif()

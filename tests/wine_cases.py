@@ -26,7 +26,8 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import DEADLINE, SKIP, CaseFailed, GroupSkipped, PseudoTerminal, check  # noqa: E402
+from harness import (DEADLINE, SKIP, CaseFailed, GroupSkipped, PseudoTerminal, base_env,  # noqa: E402
+                     check)
 
 PROMPT_CP866 = bytes.fromhex(
     "82 A2 A5 A4 A8 E2 A5 20 AD AE AC A5 E0 20 A2 A0 E0 A8 A0 AD E2 A0 20 2D 3E 20")
@@ -61,6 +62,73 @@ class Console(PseudoTerminal):
             self.end()
             raise CaseFailed(f"still running after {seconds} s; console: {self.out[-300:]!r}")
         return self.status
+
+
+class Screen:
+    """A command on wine's console in a window of a terminal multiplexer (tmux, on a server of
+    its own), whose screen is read as a user sees it: what the console shows, after its own
+    conversions, not the bytes a program wrote. The window stays when the command ends, for its
+    last screen and its exit status."""
+
+    def __init__(self, argv, cwd, env=None):
+        if shutil.which("tmux") is None:
+            raise GroupSkipped("tmux is not installed")
+        self.socket = f"wine-screen-{os.getpid()}-{time.monotonic_ns()}"
+        self.env = {**os.environ, **(env or {})}
+        self.env.pop("TMUX", None)
+        self.tmux(["start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
+                   "new-session", "-d", "-x", "200", "-y", "50", "-c", cwd, "-s", "screen"]
+                  + argv, check=True)
+
+    def tmux(self, words, check=False):
+        run = subprocess.run(["tmux", "-L", self.socket, "-f", os.devnull] + words,
+                             env=self.env, capture_output=True, timeout=DEADLINE)
+        if check and run.returncode != 0:
+            raise CaseFailed(f"tmux {words[0]}: {run.stderr[-300:]!r}")
+        return run.stdout.decode("utf-8", "replace")
+
+    def text(self):
+        """The screen's lines, joined where the window wrapped them, without trailing blanks."""
+        lines = self.tmux(["capture-pane", "-p", "-J", "-S", "-", "-t", "screen"]).split("\n")
+        return "\n".join(line.rstrip() for line in lines).rstrip("\n")
+
+    def ended(self):
+        return self.tmux(["display-message", "-p", "-t", "screen", "#{pane_dead}"]).strip() == "1"
+
+    def status(self):
+        return int(self.tmux(["display-message", "-p", "-t", "screen",
+                              "#{pane_dead_status}"]).strip() or -1)
+
+    def wait_for(self, wanted, seconds=DEADLINE):
+        """Waits until the screen shows `wanted` (less its trailing blanks, which the screen's
+        text drops); the screen's text."""
+        wanted = wanted.rstrip()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            shown = self.text()
+            if wanted in shown:
+                return shown
+            if self.ended():
+                break
+            time.sleep(0.2)
+        shown = self.text()
+        check(wanted in shown, f"the screen never showed {wanted!r}; it shows:\n{shown}")
+        return shown
+
+    def type(self, keys):
+        self.tmux(["send-keys", "-t", "screen", "-l", keys], check=True)
+        self.tmux(["send-keys", "-t", "screen", "Enter"], check=True)
+
+    def wait(self, seconds=DEADLINE):
+        """Waits for the command's end; its exit status."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end and not self.ended():
+            time.sleep(0.2)
+        check(self.ended(), f"still running after {seconds} s; the screen:\n{self.text()}")
+        return self.status()
+
+    def close(self):
+        self.tmux(["kill-server"])
 
 
 class Case:
@@ -343,6 +411,156 @@ def labgen_lab1_key(args):
                   f"{key_name} differs from the Linux build's")
 
 
+def russian_system(case):
+    """The environment of wine on a Russian system: the locale ru_RU.UTF-8 (made by localedef
+    into the case's folder when the system lacks it), which gives ANSI code page 1251 and the
+    console's code page 866."""
+    if subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().count(
+            "ru_ru.utf8"):
+        return {"LC_ALL": "ru_RU.UTF-8"}
+    locales = case.path("locales")
+    os.mkdir(locales)
+    made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8",
+                           os.path.join(locales, "ru_RU.UTF-8")],
+                          capture_output=True, timeout=DEADLINE)
+    if made.returncode not in (0, 1) or not os.path.isdir(os.path.join(locales, "ru_RU.UTF-8")):
+        raise GroupSkipped(f"localedef cannot make ru_RU.UTF-8: {made.stderr[-200:]!r}")
+    return {"LC_ALL": "ru_RU.UTF-8", "LOCPATH": locales}
+
+
+CODE_PAGES = (866, 65001, 437)  # Russian DOS, UTF-8, and one without Cyrillic
+
+
+def console_screen(args):
+    """On wine's console, in each code page, the screen shows the Russian of --help, the prompt
+    and the explanation line after a report as they are written: the texts go to the console
+    as characters, not as bytes of one code page."""
+    exe = windows_path(args.exe)
+    program = os.path.splitext(os.path.basename(args.exe))[0]
+    for page in CODE_PAGES:
+        with Case(args, f"chcp {page}") as case:
+            screen = Screen(args.emulator + ["cmd", "/c", f"chcp {page} >nul & {exe} --help & {exe}"],
+                            case.dir, russian_system(case))
+            try:
+                screen.wait_for("Введите номер варианта -> ")
+                screen.type("65536")
+                status = screen.wait()
+                shown = screen.text()
+            finally:
+                screen.close()
+            check(status == 201, f"chcp {page}: exit status {status}")
+            for line in [f"Использование: {program} [--help | --version]",
+                         "  --help     эта справка",
+                         "Подробнее: README-ru.txt",
+                         "Введите номер варианта -> 65536",
+                         "Runtime error 201 at ",
+                         "Номер варианта должен быть целым числом от 0 до 65535; запустите "
+                         "программу снова и введите такое число."]:
+                check(line in shown, f"chcp {page}: the screen lacks {line!r}:\n{shown}")
+
+
+def labgen_screen(args):
+    """labgen.exe on wine's console, in each code page: a message that names a Cyrillic path
+    shows its letters. Started alone (a double-click), with no command, it shows how to use it
+    and keeps its window until a key is pressed."""
+    exe = windows_path(args.exe)
+    for page in CODE_PAGES:
+        with Case(args, f"chcp {page}") as case:
+            case.write("Учебный файл", b"x")
+            # Words of their own: wine quotes the one with spaces on cmd's command line.
+            screen = Screen(args.emulator + ["cmd", "/c", "chcp", str(page), ">nul", "&", exe,
+                                             "lab67", "-o", "Учебный файл\\Группа 1", "1"],
+                            case.dir, russian_system(case))
+            try:
+                status = screen.wait()
+                shown = screen.text()
+            finally:
+                screen.close()
+            check(status == 1, f"chcp {page}: exit status {status}:\n{shown}")
+            for text in ["Учебный файл\\Группа 1", "Учебный файл"]:
+                check(text in shown, f"chcp {page}: the screen lacks {text!r}:\n{shown}")
+            left = sorted(name for name in os.listdir(case.dir) if name != "locales")
+            check(left == ["Учебный файл"] and case.read("Учебный файл") == b"x",
+                  f"chcp {page}: the folder holds {left}")
+    with Case(args, "alone") as case:
+        screen = Screen(args.emulator + [args.exe], case.dir, russian_system(case))
+        try:
+            shown = screen.wait_for("Press any key")
+            for text in ["labgen lab1|lab5|lab67",
+                         "labgen.exe lab5 -o группа1 --key ключ-группа1.csv 1-25"]:
+                check(text in shown, f"alone: the screen lacks {text!r}:\n{shown}")
+            time.sleep(1.0)
+            check(not screen.ended(), "alone: the window closed without a key")
+            screen.type("x")
+            status = screen.wait()
+        finally:
+            screen.close()
+        check(status == 0, f"alone: exit status {status}")
+
+
+def tree(folder):
+    """Every file and folder under `folder`, by its path relative to it, with a file's bytes."""
+    found = {}
+    for root, folders, files in os.walk(folder):
+        for name in folders:
+            found[os.path.relpath(os.path.join(root, name), folder)] = None
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+ROSTER = "student\r\nИванов Иван\r\nПетрова Анна Сергеевна\r\nЁлкин Пётр\r\nMüller\r\n"
+
+
+def labgen_cyrillic(args):
+    """On a Russian system, labgen.exe writes a roster of Cyrillic names in UTF-8 into
+    "Группа 1" inside a folder of Cyrillic letters, given as a relative path, as a full
+    Windows path and as one longer than 260 characters: the same folders, files and key as
+    the Linux build, byte for byte, and nothing else."""
+    if not args.linux_labgen or not os.access(args.linux_labgen, os.X_OK):
+        raise GroupSkipped(f"no Linux labgen to compare with: {args.linux_labgen!r}")
+    deep = os.path.join(*[f"Папка с длинным именем {i:02d}" for i in range(9)])
+    for name, output in [("relative", "Группа 1"), ("full", None), ("long", deep + "/Группа 1")]:
+        with Case(args, name) as case:
+            env = russian_system(case)
+            results = {}
+            for system in ("linux", "windows"):
+                home = case.path(os.path.join(system, "Учитель", "Документы"))
+                os.makedirs(home)
+                with open(os.path.join(home, "список.csv"), "w", encoding="utf-8", newline="") as f:
+                    f.write(ROSTER)
+                out = output if output is not None else os.path.join(home, "Группа 1")
+                key = os.path.join(out, "ключ.csv")
+                if system == "linux":
+                    argv = [args.linux_labgen]
+                    run_env = base_env()
+                else:
+                    argv = args.emulator + [args.exe]
+                    out = out.replace("/", "\\") if output is not None else windows_path(out)
+                    key = out + "\\ключ.csv"
+                    run_env = {**os.environ, **env}
+                run = subprocess.run(argv + ["lab67", "--year", "2026", "-o", out,
+                                             "--roster", "список.csv", "--key", key, "1-4"],
+                                     cwd=home, env=run_env, capture_output=True,
+                                     timeout=DEADLINE)
+                check(run.returncode == 0, f"{name}, {system}: exit status {run.returncode}: "
+                                           f"{run.stderr.decode('utf-8', 'replace')[-300:]}")
+                results[system] = tree(case.path(system))
+            if name == "long":
+                longest = max(len(windows_path(case.path(os.path.join("windows", path))))
+                              for path in results["windows"])
+                check(longest > 260, f"long: the longest path has only {longest} characters")
+            check(any("Ёлкин Пётр" in path for path in results["windows"]),
+                  f"{name}: no folder of Ёлкин Пётр: {sorted(results['windows'])}")
+            check(results["windows"].keys() == results["linux"].keys(),
+                  f"{name}: the Windows build wrote {sorted(results['windows'])}, the Linux build "
+                  f"{sorted(results['linux'])}")
+            for path, data in results["linux"].items():
+                check(results["windows"][path] == data, f"{name}: {path} differs")
+
+
 GROUPS = {
     "console-code-pages": console_code_pages,
     "window-stays-open": window_stays_open,
@@ -352,6 +570,9 @@ GROUPS = {
     "file-in-use": file_in_use,
     "labgen-class": labgen_class,
     "labgen-lab1-key": labgen_lab1_key,
+    "console-screen": console_screen,
+    "labgen-screen": labgen_screen,
+    "labgen-cyrillic": labgen_cyrillic,
 }
 
 
@@ -364,6 +585,7 @@ def main():
     parser.add_argument("--golden")
     parser.add_argument("--golden-dir", help="the folder of the golden files (labgen-class, labgen-lab1-key)")
     parser.add_argument("--helper", help="tests/windows_helper.cpp's program")
+    parser.add_argument("--linux-labgen", help="the Linux build's labgen (labgen-cyrillic)")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args(argv[split + 1:])
     emulator = argv[:split]

@@ -19,6 +19,25 @@ std::size_t read_console_input(int source, unsigned char* buffer, std::size_t si
 // Writes bytes to standard output unbuffered; retries partial writes, ignores failures.
 void write_console_bytes(std::string_view bytes);
 
+// True when standard descriptor `descriptor` is a Windows console, which takes text as
+// characters (write_console_text); false for a file, a pipe and any POSIX terminal, which take
+// bytes.
+bool is_console(int descriptor);
+
+// On a Windows console, writes the UTF-8 text on standard descriptor `descriptor` (1 or 2) as
+// characters, so that it reads right whatever the console's code page (866, 65001, 437), and
+// returns true; anywhere else writes nothing and returns false: the caller writes the bytes
+// that a file, a pipe or a terminal takes.
+bool write_console_text(int descriptor, std::string_view utf8);
+
+// Writes UTF-8 text on standard descriptor `descriptor`: as characters on a Windows console,
+// else its bytes as they are. Retries partial writes, ignores failures.
+void write_standard_text(int descriptor, std::string_view utf8);
+
+// Where a program's fuller description is, for the end of its --help: its manual page on POSIX
+// ("man lab1gen"), the text beside the programs on Windows ("README-ru.txt").
+std::string help_reference(std::string_view program);
+
 // The CP866 text converted for the console's character set: on POSIX the set of the
 // terminal's locale (UTF-8 unless the locale names another set that can hold it), on Windows
 // the console's output code page (866 keeps the bytes, 65001 is UTF-8; UTF-8 without a

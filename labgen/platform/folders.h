@@ -76,6 +76,22 @@ unsigned long process_number();
 // The characters that separate the folders of a path: "/" (and "\" on Windows).
 bool is_path_separator(char c);
 
+// The length of the root that `path` starts with, which names no folder to make: any run of
+// "/" on POSIX; on Windows a drive ("C:", "C:\"), a lone "\", a network share
+// ("\\server\share\") or their "\\?\" forms. path_root_length("C:\a\b") -> 3 on Windows.
+std::size_t path_root_length(std::string_view path);
+
+// What a path names, following links: nothing, a folder, or anything else (a file, a device).
+enum class PathKind { kMissing, kFolder, kOther };
+PathKind path_kind(const std::string& path);
+
+// Makes the folder `path`, whose parent exists (mode 0777 less the umask on POSIX); returns ""
+// or the system's message.
+std::string make_folder(const std::string& path);
+
+// Removes the folder `path` when it is empty; a folder that is not stays.
+void remove_empty_folder(const std::string& path);
+
 // Reads a file, a pipe or a device whole into `bytes` when it holds at most `limit` bytes
 // (kRead), and in memory of at most that size whatever comes after: a longer one ends with
 // kLonger and `bytes` empty, a regular file at once by its size, anything else as soon as a

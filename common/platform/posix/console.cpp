@@ -30,6 +30,21 @@ void write_console_bytes(std::string_view bytes) {
   }
 }
 
+bool is_console(int) { return false; }
+
+bool write_console_text(int, std::string_view) { return false; }
+
+void write_standard_text(int descriptor, std::string_view utf8) {
+  while (!utf8.empty()) {
+    const ssize_t written = ::write(descriptor, utf8.data(), utf8.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    utf8.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string help_reference(std::string_view program) { return "man " + std::string(program); }
+
 namespace {
 
 std::string upper(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "common/platform/console.h"
 
+#include <algorithm>
+
 #include "common/platform/windows/windows_support.h"
 
 namespace lab {
@@ -43,6 +45,47 @@ void write_console_bytes(std::string_view bytes) {
     bytes.remove_prefix(written);
   }
 }
+
+bool is_console(int descriptor) {
+  DWORD mode;
+  return GetConsoleMode(standard_stream(descriptor), &mode) != 0;
+}
+
+bool write_console_text(int descriptor, std::string_view utf8) {
+  const HANDLE output = standard_stream(descriptor);
+  DWORD mode;
+  if (!GetConsoleMode(output, &mode)) return false;
+  const std::wstring wide = wide_of(utf8);
+  // In pieces that an old console takes in one call, none of them ending inside a pair of
+  // surrogates.
+  constexpr std::size_t kPiece = 8192;
+  for (std::size_t at = 0; at < wide.size();) {
+    std::size_t count = std::min(kPiece, wide.size() - at);
+    if (at + count < wide.size() && IS_HIGH_SURROGATE(wide[at + count - 1])) --count;
+    DWORD written = 0;
+    if (!WriteConsoleW(output, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) ||
+        written == 0) {
+      break;
+    }
+    at += written;
+  }
+  return true;
+}
+
+void write_standard_text(int descriptor, std::string_view utf8) {
+  if (write_console_text(descriptor, utf8)) return;
+  const HANDLE output = standard_stream(descriptor);
+  while (!utf8.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    utf8.remove_prefix(written);
+  }
+}
+
+std::string help_reference(std::string_view) { return "README-ru.txt"; }
 
 std::string console_text(std::string_view cp866) {
   // The console's output code page, also when standard output is redirected. A program

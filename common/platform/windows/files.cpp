@@ -32,8 +32,9 @@ std::uint16_t failure_of_system_error(unsigned long error) {
 
 CreatedFile create_file_for_writing(const std::string& name) {
   // Others may read the file while it is written, as they may on POSIX.
-  const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(system_path(name).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   CreatedFile created;
   if (file == INVALID_HANDLE_VALUE) {
     created.failure = failure_of_system_error(GetLastError());

@@ -2,15 +2,10 @@
 
 #include "common/platform/windows/windows_support.h"
 
+#include <shellapi.h>
+
 namespace lab {
 namespace {
-
-// True when no other process shares this console: Windows made it for this program, which
-// was started by a double-click (from a console or a script, the shell shares it too).
-bool console_made_for_this_process() {
-  DWORD processes[2];
-  return GetConsoleProcessList(processes, 2) == 1;
-}
 
 // Shows a line and waits for a key on the console itself, whatever the standard streams are.
 void wait_for_a_key() {
@@ -51,10 +46,27 @@ LONG WINAPI on_unhandled_fault(EXCEPTION_POINTERS* fault) {
 
 }  // namespace
 
+// No other process shares this console: Windows made it for this program (from a console or
+// a script, the shell shares it too).
+bool console_made_for_this_program() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8_of(words[i]));
+  LocalFree(words);
+  return arguments;
+}
+
 void end_on_unhandled_fault() { SetUnhandledExceptionFilter(on_unhandled_fault); }
 
 void end_process(int status) {
-  if (console_made_for_this_process()) wait_for_a_key();
+  if (console_made_for_this_program()) wait_for_a_key();
   ExitProcess(static_cast<UINT>(status));
 }
 

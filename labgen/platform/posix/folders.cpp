@@ -194,6 +194,24 @@ unsigned long process_number() { return static_cast<unsigned long>(::getpid()); 
 
 bool is_path_separator(char c) { return c == '/'; }
 
+std::size_t path_root_length(std::string_view path) {
+  std::size_t length = 0;
+  while (length < path.size() && path[length] == '/') ++length;
+  return length;
+}
+
+PathKind path_kind(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return PathKind::kMissing;
+  return S_ISDIR(info.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
+std::string make_folder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? "" : error_text(errno);
+}
+
+void remove_empty_folder(const std::string& path) { ::rmdir(path.c_str()); }
+
 ReadEnd read_file_within(const std::string& path, std::size_t limit, std::string& bytes,
                          std::string& error) {
   bytes.clear();

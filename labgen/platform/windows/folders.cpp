@@ -10,16 +10,21 @@ namespace {
 
 HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
-// The system's message for a Windows error in English, without its line end.
+// The system's message for a Windows error, without its line end: in English where the
+// system has its English messages, else in the system's language (as UTF-8).
 std::string system_text(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 && text != nullptr ? std::string(text, length)
-                                                      : "Windows error " + std::to_string(error);
-  if (text != nullptr) LocalFree(text);
+  std::string message;
+  for (const DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+                               static_cast<DWORD>(0)}) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length > 0 && text != nullptr) message = utf8_of(std::wstring_view(text, length));
+    if (text != nullptr) LocalFree(text);
+    if (!message.empty()) break;
+  }
+  if (message.empty()) message = "Windows error " + std::to_string(error);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
     message.pop_back();
@@ -67,7 +72,7 @@ std::string inside(const BatchFolder& folder, const std::string& name) {
 
 std::string open_batch_folder(const std::string& path, BatchFolder& folder) {
   folder.path = path;
-  const HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY,
+  const HANDLE handle = CreateFileW(system_path(path).c_str(), FILE_LIST_DIRECTORY,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error_text();
@@ -96,7 +101,8 @@ void close_batch_folder(BatchFolder& folder) {
 // The lock: a hidden file that this run holds open with no sharing, and that goes with the
 // handle (FILE_FLAG_DELETE_ON_CLOSE), also when the run is killed.
 FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) {
-  const HANDLE lock = CreateFileA(inside(folder, lock_name).c_str(), GENERIC_WRITE, 0, nullptr,
+  const HANDLE lock = CreateFileW(system_path(inside(folder, lock_name)).c_str(), GENERIC_WRITE, 0,
+                                  nullptr,
                                   CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
@@ -110,29 +116,29 @@ FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) 
 std::vector<std::string> regular_files_in(const BatchFolder& folder,
                                           bool (*wanted)(std::string_view name)) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry;
-  const HANDLE search = FindFirstFileA(inside(folder, "*").c_str(), &entry);
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW(system_path(inside(folder, "*")).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const DWORD attributes = entry.dwFileAttributes;
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        wanted(entry.cFileName)) {
-      names.emplace_back(entry.cFileName);
-    }
-  } while (FindNextFileA(search, &entry));
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    std::string name = utf8_of(entry.cFileName);
+    if (wanted(name)) names.push_back(std::move(name));
+  } while (FindNextFileW(search, &entry));
   FindClose(search);
   return names;
 }
 
 bool entry_is_folder(const BatchFolder& folder, const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(inside(folder, name).c_str());
+  const DWORD attributes = GetFileAttributesW(system_path(inside(folder, name)).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 FileHandle create_new_file(const BatchFolder& folder, const std::string& name, bool& exists,
                            std::string& error) {
-  const HANDLE file = CreateFileA(inside(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(system_path(inside(folder, name)).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
   const DWORD failure = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   exists = failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS;
   if (file == INVALID_HANDLE_VALUE) {
@@ -165,7 +171,7 @@ std::string flush_file_system(const BatchFolder&) { return ""; }
 
 std::string flush_file(const BatchFolder& folder, const std::string& name) {
   // FlushFileBuffers needs a handle that may write.
-  const HANDLE file = CreateFileA(inside(folder, name).c_str(), GENERIC_WRITE,
+  const HANDLE file = CreateFileW(system_path(inside(folder, name)).c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error_text();
@@ -181,25 +187,71 @@ void flush_folder_entries(const BatchFolder&) {}
 
 std::string rename_replacing(const BatchFolder& folder, const std::string& from,
                              const std::string& to) {
-  return MoveFileExA(inside(folder, from).c_str(), inside(folder, to).c_str(),
+  return MoveFileExW(system_path(inside(folder, from)).c_str(),
+                     system_path(inside(folder, to)).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? ""
              : last_error_text();
 }
 
 void remove_entry(const BatchFolder& folder, const std::string& name) {
-  DeleteFileA(inside(folder, name).c_str());
+  DeleteFileW(system_path(inside(folder, name)).c_str());
 }
 
 unsigned long process_number() { return GetCurrentProcessId(); }
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
+std::size_t path_root_length(std::string_view path) {
+  const auto separator = [&](std::size_t i) {
+    return i < path.size() && is_path_separator(path[i]);
+  };
+  // From `from`, past `names` names and the separators after them.
+  const auto past_names = [&](std::size_t from, int names) {
+    std::size_t i = from;
+    for (int name = 0; name < names; ++name) {
+      while (i < path.size() && !is_path_separator(path[i])) ++i;
+      if (separator(i)) ++i;
+    }
+    return i;
+  };
+  const auto drive = [&](std::size_t i) {
+    return i + 1 < path.size() && path[i + 1] == ':' &&
+           ((path[i] >= 'A' && path[i] <= 'Z') || (path[i] >= 'a' && path[i] <= 'z'));
+  };
+  std::size_t at = 0;
+  if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) {
+    at = 4;
+    if (path.substr(at, 4) == "UNC\\") return past_names(at + 4, 2);  // server, share
+    if (!drive(at)) return past_names(at, 1);  // a volume or a device by its name
+  } else if (separator(0) && separator(1)) {
+    return past_names(2, 2);  // server, share
+  }
+  if (drive(at)) return separator(at + 2) ? at + 3 : at + 2;
+  while (separator(at)) ++at;
+  return at;
+}
+
+PathKind path_kind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kOther;
+}
+
+std::string make_folder(const std::string& path) {
+  return CreateDirectoryW(system_path(path).c_str(), nullptr) ? "" : last_error_text();
+}
+
+void remove_empty_folder(const std::string& path) {
+  RemoveDirectoryW(system_path(path).c_str());
+}
+
 ReadEnd read_file_within(const std::string& path, std::size_t limit, std::string& bytes,
                          std::string& error) {
   bytes.clear();
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = last_error_text();
     return ReadEnd::kFailed;
