@@ -6,6 +6,10 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/host_eigen.cmake)
 
+# The programs' manifests, version information and icon are resources
+# (cmake/windows_resources.cmake), compiled by MinGW-w64's windres.
+enable_language(RC)
+
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(LAB_WINE NAMES wine64 wine PATHS /usr/lib/wine)
   if(LAB_WINE)

@@ -36,12 +36,13 @@ pages=(build-dist/web/*.html)
 [ -e "${pages[0]}" ] || { echo "dist: the web build made no page" >&2; exit 1; }
 cp "${pages[@]}" dist/
 
-# The Windows zips: every zip that the Windows build packs.
+# The Windows zips: the students' (the three programs) and the teachers' (with labgen.exe).
 cmake --preset windows -B build-dist/windows -DLAB_BUILD_TESTS=OFF >/dev/null
-cmake --build build-dist/windows
-(cd build-dist/windows && cpack -G ZIP >/dev/null)
-zips=(build-dist/windows/*.zip)
-[ -e "${zips[0]}" ] || { echo "dist: the Windows build packed no zip" >&2; exit 1; }
+cmake --build build-dist/windows -j6 --target windows_zips >/dev/null
+zips=(build-dist/windows/labgen-*-windows-students.zip build-dist/windows/labgen-*-windows-teachers.zip)
+for zip in "${zips[@]}"; do
+  [ -e "$zip" ] || { echo "dist: the Windows build packed no $zip" >&2; exit 1; }
+done
 cp "${zips[@]}" dist/
 
 (cd dist && sha256sum -- * >SHA256SUMS)

@@ -5,11 +5,21 @@
 # through the emulator, so that the Linux tables of end-to-end cases (the same golden files,
 # the year set by faketime on the clock that the program reads) run unchanged on it.
 # faketime must not shift file times under wine: wine would take its prefix for outdated.
+find_package(Python3 COMPONENTS Interpreter)
+
+# What Windows shows of each program: its manifest, version information and icon, read from
+# the .exe files' resources (tests/pe_resources.py).
+if(Python3_Interpreter_FOUND)
+  add_test(NAME windows.resources
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pe_resources.py
+      --version ${PROJECT_VERSION} $<TARGET_FILE:lab1gen> $<TARGET_FILE:lab5gen>
+      $<TARGET_FILE:lab67gen>)
+endif()
+
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(WARNING "No emulator for the Windows programs: their tests are not run")
   return()
 endif()
-find_package(Python3 COMPONENTS Interpreter)
 
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" LAB_EMULATOR_WORDS)
 set(LAB_EMULATOR_WORDS "${LAB_EMULATOR_WORDS}" CACHE INTERNAL "")

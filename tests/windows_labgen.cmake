@@ -4,6 +4,12 @@
 # forms against the Linux build's stored key, a roster of Cyrillic names in Cyrillic folders
 # against the Linux build's labgen (LAB_LINUX_LABGEN, build-ci's by default), and its messages
 # on the console's screen (tests/wine_cases.py).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME windows.resources.labgen
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/pe_resources.py
+      --version ${PROJECT_VERSION} $<TARGET_FILE:labgen>)
+endif()
 if(NOT COMMAND lab_wine_launcher)
   return()
 endif()

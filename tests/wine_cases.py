@@ -543,8 +543,8 @@ def labgen_cyrillic(args):
                     run_env = {**os.environ, **env}
                 run = subprocess.run(argv + ["lab67", "--year", "2026", "-o", out,
                                              "--roster", "список.csv", "--key", key, "1-4"],
-                                     cwd=home, env=run_env, capture_output=True,
-                                     timeout=DEADLINE)
+                                     cwd=home, env=run_env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=DEADLINE)
                 check(run.returncode == 0, f"{name}, {system}: exit status {run.returncode}: "
                                            f"{run.stderr.decode('utf-8', 'replace')[-300:]}")
                 results[system] = tree(case.path(system))
