@@ -68,22 +68,5 @@ TEST(Folders, CyrillicAndLongPaths) {
   EXPECT_EQ(path_kind(base), PathKind::kMissing);
 }
 
-TEST(CreateFileForWriting, RefusalsComeBackAsReportNumbers) {
-  char folder[MAX_PATH];
-  ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
-  const std::string base = std::string(folder) + "lab-platform-test-" +
-                           std::to_string(GetCurrentProcessId());
-  ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
-  EXPECT_EQ(create_file_for_writing(base + "\\missing\\Lab_5_00.txt").failure, 3);
-  EXPECT_EQ(create_file_for_writing(base).failure, 5);  // a folder under the name
-  const CreatedFile created = create_file_for_writing(base + "\\Lab_5_00.txt");
-  ASSERT_EQ(created.failure, 0);
-  EXPECT_FALSE(created.device);
-  EXPECT_EQ(write_file(created.handle, "12\t34\r\n", 7), 0);
-  EXPECT_EQ(close_file(created.handle), 0);
-  EXPECT_TRUE(DeleteFileA((base + "\\Lab_5_00.txt").c_str()));
-  EXPECT_TRUE(RemoveDirectoryA(base.c_str()));
-}
-
 }  // namespace
 }  // namespace lab

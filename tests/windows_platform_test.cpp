@@ -1,6 +1,6 @@
 // The Windows side of the platform layer, run under wine: what no end-to-end case can make
-// wine produce (a path not found, too many open files, the device errors), and the text
-// conversions of a console.
+// wine produce (a path not found, too many open files, the device errors), the text
+// conversions of a console, UTF-8 to UTF-16 and back, and the forms of long paths.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -64,6 +64,23 @@ TEST(SystemPath, ShortPathsStayLongOnesTakeTheFullForm) {
   const std::wstring relative = system_path(std::string(250, 'f'));
   EXPECT_EQ(relative.rfind(L"\\\\?\\" + std::wstring(current), 0), 0u);
   EXPECT_EQ(relative.substr(relative.size() - 250), std::wstring(250, L'f'));
+}
+
+TEST(CreateFileForWriting, RefusalsComeBackAsReportNumbers) {
+  char folder[MAX_PATH];
+  ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
+  const std::string base = std::string(folder) + "lab-platform-test-" +
+                           std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
+  EXPECT_EQ(create_file_for_writing(base + "\\missing\\Lab_5_00.txt").failure, 3);
+  EXPECT_EQ(create_file_for_writing(base).failure, 5);  // a folder under the name
+  const CreatedFile created = create_file_for_writing(base + "\\Lab_5_00.txt");
+  ASSERT_EQ(created.failure, 0);
+  EXPECT_FALSE(created.device);
+  EXPECT_EQ(write_file(created.handle, "12\t34\r\n", 7), 0);
+  EXPECT_EQ(close_file(created.handle), 0);
+  EXPECT_TRUE(DeleteFileA((base + "\\Lab_5_00.txt").c_str()));
+  EXPECT_TRUE(RemoveDirectoryA(base.c_str()));
 }
 
 }  // namespace
