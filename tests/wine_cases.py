@@ -96,8 +96,15 @@ class Screen:
         return self.tmux(["display-message", "-p", "-t", "screen", "#{pane_dead}"]).strip() == "1"
 
     def status(self):
-        return int(self.tmux(["display-message", "-p", "-t", "screen",
-                              "#{pane_dead_status}"]).strip() or -1)
+        """The command's exit status (for one ended by a signal, 128 + its number), or None
+        while tmux has not yet seen the process end: it takes the window for dead as soon as the
+        terminal closes."""
+        status, signal_number = self.tmux(["display-message", "-p", "-t", "screen",
+                                           "#{pane_dead_status}:#{pane_dead_signal}"]
+                                          ).strip().split(":")
+        if status:
+            return int(status)
+        return 128 + int(signal_number) if signal_number else None
 
     def wait_for(self, wanted, seconds=DEADLINE):
         """Waits until the screen shows `wanted` (less its trailing blanks, which the screen's
@@ -122,9 +129,10 @@ class Screen:
     def wait(self, seconds=DEADLINE):
         """Waits for the command's end; its exit status."""
         end = time.monotonic() + seconds
-        while time.monotonic() < end and not self.ended():
+        while time.monotonic() < end and (not self.ended() or self.status() is None):
             time.sleep(0.2)
-        check(self.ended(), f"still running after {seconds} s; the screen:\n{self.text()}")
+        check(self.ended() and self.status() is not None,
+              f"still running after {seconds} s; the screen:\n{self.text()}")
         return self.status()
 
     def close(self):
