@@ -540,14 +540,15 @@ def labgen_cyrillic(args):
                 with open(os.path.join(home, "список.csv"), "w", encoding="utf-8", newline="") as f:
                     f.write(ROSTER)
                 out = output if output is not None else os.path.join(home, "Группа 1")
-                key = os.path.join(out, "ключ.csv")
+                # The key beside the class's folder, which students are handed.
+                key = os.path.join(os.path.dirname(out), "ключ.csv")
                 if system == "linux":
                     argv = [args.linux_labgen]
                     run_env = base_env()
                 else:
                     argv = args.emulator + [args.exe]
-                    out = out.replace("/", "\\") if output is not None else windows_path(out)
-                    key = out + "\\ключ.csv"
+                    out, key = ((path.replace("/", "\\") for path in (out, key))
+                                if output is not None else map(windows_path, (out, key)))
                     run_env = {**os.environ, **env}
                 run = subprocess.run(argv + ["lab67", "--year", "2026", "-o", out,
                                              "--roster", "список.csv", "--key", key, "1-4"],
