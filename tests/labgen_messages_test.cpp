@@ -133,6 +133,18 @@ TEST(Messages, BuiltInRussianCatalogueIsConsistent) {
       EXPECT_TRUE(valid_utf8(text));
       EXPECT_EQ(labgen::placeholders_of(text), wanted) << text;
       EXPECT_EQ(text.ends_with('\n'), entry.id.ends_with('\n')) << text;
+      // The lines of --help fit an 80-column terminal, counted in characters.
+      if (entry.id.ends_with('\n')) {
+        std::size_t columns = 0;
+        for (const char c : text) {
+          if (c == '\n') {
+            EXPECT_LE(columns, 80U) << text;
+            columns = 0;
+          } else {
+            columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+          }
+        }
+      }
     }
   }
 }
