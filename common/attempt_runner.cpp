@@ -106,12 +106,19 @@ AttemptRunner::AttemptRunner(int threads)
       most_hot_(most_hot_workers(threads < 1 ? 1 : threads)),
       hot_(most_hot_),
       participants_(threads < 1 ? 1 : threads) {
-  for (int thread = 1; thread < threads; ++thread) {
-    workers_.emplace_back([this, thread] { worker_main(thread); });
+  try {
+    for (int thread = 1; thread < threads; ++thread) {
+      workers_.emplace_back([this, thread] { worker_main(thread); });
+    }
+  } catch (...) {  // a thread that cannot start (out of memory): the others end with it
+    stop_workers();
+    throw;
   }
 }
 
-AttemptRunner::~AttemptRunner() {
+AttemptRunner::~AttemptRunner() { stop_workers(); }
+
+void AttemptRunner::stop_workers() {
   stopping_.store(true);
   open_word_.fetch_add(1);
   open_word_.notify_all();

@@ -532,6 +532,7 @@ class AttemptRunner {
     std::uint64_t searched_attempts = 0;
   };
 
+  void stop_workers();  // tells every worker to end and joins it
   std::vector<std::thread> workers_;
   std::uint64_t solo_;      // attempts the caller runs alone before it opens a search
   std::uint64_t share_at_;  // the attempt from which a search is shared by every worker

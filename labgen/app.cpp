@@ -56,6 +56,11 @@ int read_roster(const std::string& path, std::vector<RosterEntry>& students, std
     return kExitFailure;
   }
   Roster roster = parse_roster(read.bytes);
+  if (roster.windows_1251) {
+    err << "labgen: "
+        << tr("the roster '{1}' is not UTF-8, so it was read as Windows-1251 (Cyrillic)", path)
+        << "\n";
+  }
   if (!roster.ok) {
     usage_error(err, tr("roster '{1}', {2}; nothing was written", path, roster.error));
     return kExitUsage;
@@ -123,6 +128,10 @@ int generate(const GenerateRequest& given, std::ostream& err) {
   }
   if (const auto error = roster_error(given, roster)) {
     usage_error(err, *error);
+    return kExitUsage;
+  }
+  if (const std::string clash = key_name_clash(given, roster); !clash.empty()) {
+    usage_error(err, tr("roster '{1}', {2}; nothing was written", *given.roster, clash));
     return kExitUsage;
   }
 

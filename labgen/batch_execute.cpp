@@ -22,18 +22,13 @@ struct Targets {
 Targets open_targets(const BatchPlan& plan, const KeyWriter& key_writer, FolderMaker& folders,
                      OutputBatch& batch) {
   Targets targets;
-  folders.make(plan.output_folder);
-  targets.output = batch.add_folder(plan.output_folder);
-  for (const std::string& path : plan.student_folders) {
-    folders.make(path);
-    targets.students.push_back(batch.add_folder(path));
-  }
+  targets.output = add_made_folder(folders, batch, plan.output_folder);
+  targets.students = add_student_folders(batch, folders, targets.output, plan.students);
   for (const std::uint16_t v : plan.listed_files) {
     batch.check_replaceable(targets.output, file_name(plan.lab, v, plan.full_names));
   }
   if (plan.key) {
-    folders.make(plan.key->folder);
-    const int key_folder = batch.add_folder(plan.key->folder);
+    const int key_folder = add_made_folder(folders, batch, plan.key->folder);
     batch.check_replaceable(key_folder, plan.key->name);
     targets.key = &batch.create(key_folder, plan.key->name);
     targets.key->append(key_writer.begin());
@@ -150,6 +145,9 @@ BatchOutcome execute(const BatchPlan& plan, FolderMaker& folders, OutputBatch& b
   BatchOutcome outcome;
   try {
     write_class(plan, folders, batch, outcome);
+  } catch (const FolderRefused& error) {
+    outcome.end = BatchOutcome::End::kFolderRefused;
+    outcome.error = error.what();
   } catch (const OutputError& error) {
     outcome.end = BatchOutcome::End::kOutputError;
     outcome.error = error.what();

@@ -19,10 +19,11 @@ struct BatchOutcome {
     kShortOfVariants,  // the pool could not be filled; nothing was written
     kNameClash,        // two taken variants share a file name; nothing was written
     kOutputError,      // a file operation failed; nothing was written
+    kFolderRefused,    // a student's folder is a link or another's; nothing was written
     kInterrupted,      // an interrupt stopped the pass; nothing was written
   };
   End end = End::kWritten;
-  std::string error;      // kNameClash, kOutputError: the message
+  std::string error;      // kNameClash, kOutputError, kFolderRefused: the message
   std::size_t taken = 0;  // pool variants taken
   VariantSet left_out;    // pool variants left out for equalling a file of --unlike
   std::vector<FailedRun> failed;

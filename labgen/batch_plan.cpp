@@ -104,7 +104,7 @@ PlannedBatch plan_batch(const GenerateRequest& request, const std::vector<Roster
   if (plan.with_roster) {
     plan.students = roster;
     for (const RosterEntry& student : roster) {
-      plan.student_folders.push_back(folder_inside(request.output_folder, student.student));
+      plan.student_folders.push_back(folder_inside(request.output_folder, student.folder));
     }
     plan.named = named_variants(roster);
   }

@@ -98,6 +98,9 @@ int report(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err
       err << "labgen: " << tr("{1}; nothing of this batch was left half-written", outcome.error)
           << "\n";
       return kExitFailure;
+    case BatchOutcome::End::kFolderRefused:
+      err << "labgen: " << tr("{1}; nothing was written", outcome.error) << "\n";
+      return kExitFailure;
     case BatchOutcome::End::kInterrupted:
       err << "labgen: " << tr("interrupted; the temporary files were removed") << "\n";
       return kExitInterrupted;

@@ -1,63 +1,105 @@
 #include "labgen/csv_text.h"
 
-namespace labgen {
+#include <array>
 
-std::string for_each_csv_record(std::string_view text,
-                                const std::function<bool(CsvRecord&, std::size_t)>& take) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const std::size_t first_end = text.find('\n');
-  const std::string_view first_line = text.substr(0, first_end);
-  const char separator =
-      first_line.find(',') == std::string_view::npos && first_line.find(';') != std::string_view::npos
-          ? ';'
-          : ',';
-  CsvRecord record;
-  std::string field;
-  bool quoted = false;     // inside a quoted field
-  bool any = false;        // the record has a character or a quote, beside separators
-  bool started = false;    // the record has anything at all
-  std::size_t number = 0;  // of the records handed on
-  const auto end_record = [&] {
-    record.push_back(std::move(field));
-    field.clear();
-    if (!any) record.clear();
-    const bool more = take(record, ++number);
-    record.clear();
-    any = false;
-    started = false;
-    return more;
-  };
+namespace labgen {
+namespace {
+
+// The separator that the first record holds most of, outside quotes; a comma on a tie with it
+// or when there is none.
+char first_record_separator(std::string_view text) {
+  std::array<std::size_t, 3> counts{};  // ',' ';' TAB
+  bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (quoted) {
-      if (c != '"') {
-        field += c;
-      } else if (i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-      continue;
+    if (c == '"') {
+      quoted = !quoted;  // a doubled quote toggles twice
+    } else if (!quoted && (c == '\n' || c == '\r')) {
+      break;
+    } else if (!quoted) {
+      if (c == ',') ++counts[0];
+      if (c == ';') ++counts[1];
+      if (c == '\t') ++counts[2];
     }
-    if (c == '"' && field.empty()) {
-      quoted = true;
-      any = true;
-    } else if (c == separator) {
-      record.push_back(std::move(field));
+  }
+  char best = ',';
+  std::size_t most = counts[0];
+  if (counts[1] > most) {
+    best = ';';
+    most = counts[1];
+  }
+  if (counts[2] > most) best = '\t';
+  return best;
+}
+
+}  // namespace
+
+CsvReader::CsvReader(std::string_view text) : text_(text), most_fields_(kMostCsvFields) {
+  if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
+  separator_ = first_record_separator(text_);
+}
+
+bool CsvReader::next(CsvRecord& record) {
+  record.clear();
+  if (!error_.empty() || at_ >= text_.size()) return false;
+  ++number_;
+  std::string field;
+  bool any = false;  // the record has a character or a quote, beside separators
+  const auto blank = [&](char c) { return (c == ' ' || c == '\t') && c != separator_; };
+  const auto end_field = [&] {
+    if (record.size() == most_fields_) {
+      error_ = "record " + std::to_string(number_) + " has more than " +
+               std::to_string(most_fields_) + (most_fields_ == 1 ? " field" : " fields");
+      return false;
+    }
+    record.push_back(std::move(field));
+    field.clear();
+    return true;
+  };
+  while (at_ < text_.size()) {
+    const char c = text_[at_++];
+    if (c == '"' && field.find_first_not_of(" \t") == std::string::npos) {
+      // A quoted field; the spaces before its quote are no part of it.
       field.clear();
-      started = true;
-    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-      if (c == '\r') ++i;
-      if (!end_record()) return "";
+      any = true;
+      bool closed = false;
+      while (at_ < text_.size()) {
+        const char q = text_[at_++];
+        if (q != '"') {
+          field += q;
+        } else if (at_ < text_.size() && text_[at_] == '"') {
+          field += '"';
+          ++at_;
+        } else {
+          closed = true;
+          break;
+        }
+      }
+      if (!closed) {
+        error_ = "record " + std::to_string(number_) + ": a quoted field is not closed";
+        record.clear();
+        return false;
+      }
+      // Spaces after the closing quote are dropped too; anything else is kept as written.
+      std::size_t after = at_;
+      while (after < text_.size() && blank(text_[after])) ++after;
+      if (after == text_.size() || text_[after] == separator_ || text_[after] == '\n' ||
+          text_[after] == '\r') {
+        at_ = after;
+      }
+    } else if (c == separator_) {
+      if (!end_field()) return false;
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+      break;
     } else {
       field += c;
       any = true;
     }
   }
-  if (quoted) return "record " + std::to_string(number + 1) + ": a quoted field is not closed";
-  if (any || started) end_record();
-  return "";
+  if (!end_field()) return false;
+  if (!any) record.clear();
+  return true;
 }
 
 CsvText parse_csv(std::string_view text) {
@@ -79,6 +121,16 @@ std::string csv_field(std::string_view text) {
     out += c;
   }
   return out + "\"";
+}
+
+std::string for_each_csv_record(std::string_view text,
+                                const std::function<bool(CsvRecord&, std::size_t)>& take) {
+  CsvReader reader(text);
+  CsvRecord record;
+  while (reader.next(record)) {
+    if (!take(record, reader.number())) return "";
+  }
+  return reader.error();
 }
 
 }  // namespace labgen

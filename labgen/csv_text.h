@@ -1,7 +1,9 @@
-// Reading the CSV files that teachers hand to labgen (a roster, a key of an earlier class): the
-// common dialect of spreadsheets, fields separated by commas (or by semicolons when the first
-// line has none), records ended by LF or CR LF, a field in double quotes holding commas, line
-// ends and doubled quotes. A UTF-8 byte order mark at the start is dropped.
+// Reading the CSV files that teachers hand to labgen (a roster, a key of an earlier class) in
+// the dialect that spreadsheets write: fields separated by commas, semicolons or TABs (whichever
+// the first line holds most of, commas when it holds none), records ended by LF, CR LF or a CR
+// alone, a field in double quotes holding separators, line ends and doubled quotes, with spaces
+// allowed around the quotes (`3, "Ivanov, Ivan"`). A UTF-8 byte order mark at the start is
+// dropped.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,36 @@ namespace labgen {
 
 // A blank line, or one of separators alone (",,"), is an empty record.
 using CsvRecord = std::vector<std::string>;
+
+// Hands out the records of a text one at a time, holding one record at a time.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text);
+
+  // Reads the next record into `record`; false at the end of the text or on a fault, which
+  // error() then names ("record 4: a quoted field is not closed").
+  bool next(CsvRecord& record);
+
+  // A record of more than `most` fields is a fault ("record 2 has more than 3 fields"), found
+  // before the fields past it are held.
+  void limit_fields(std::size_t most) { most_fields_ = most; }
+
+  std::size_t number() const { return number_; }  // of the last record read, from 1
+  const std::string& error() const { return error_; }
+  char separator() const { return separator_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t number_ = 0;
+  std::size_t most_fields_;
+  char separator_ = ',';
+  std::string error_;
+};
+
+// The most fields that a record may have before the reader is told otherwise: more than any
+// roster or key has columns.
+inline constexpr std::size_t kMostCsvFields = 1000;
 
 struct CsvText {
   bool ok = false;

@@ -1,9 +1,11 @@
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/platform/console.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   const bool started_alone = args.empty() && lab::console_made_for_this_program();
   if (started_alone) args.emplace_back("--help");
   labgen::set_language(labgen::language_of_code(lab::user_language()));
+  // Made now, while there is memory to make it.
+  const std::string out_of_memory = labgen::tr("out of memory");
   labgen::install_signal_handlers();
 
   ConsoleErrorBuffer console_error;
@@ -75,7 +79,23 @@ int main(int argc, char** argv) {
   std::ostream& err = lab::is_console(2) ? console_err : std::cerr;
 
   std::ostringstream out;
-  int status = labgen::run_labgen(args, out, err);
+  int status;
+  try {
+    status = labgen::run_labgen(args, out, err);
+  } catch (const std::bad_alloc&) {
+    // The batch's files and folders were taken back on the way here.
+    err << "labgen: " << out_of_memory << "\n";
+    err.flush();
+    lab::end_process(labgen::kExitFailure);
+  } catch (const std::system_error& error) {  // a thread that could not start
+    if (error.code() != std::errc::resource_unavailable_try_again &&
+        error.code() != std::errc::not_enough_memory) {
+      throw;
+    }
+    err << "labgen: " << out_of_memory << "\n";
+    err.flush();
+    lab::end_process(labgen::kExitFailure);
+  }
   if (started_alone) {
     // Started by a double-click, with no command: how to use labgen, before the window waits.
     out << "\n"

@@ -10,9 +10,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
 
-// The hidden file that holds a folder's lock where the lock needs a file (Windows).
-constexpr const char* kLockName = ".labgen.lock";
-
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text) {
@@ -60,19 +57,97 @@ bool OutputBatch::is_temporary_name(std::string_view name) {
          all_digits(middle.substr(dash + 1));
 }
 
+const std::string& OutputBatch::folder_path(int folder) const {
+  return folders_[static_cast<std::size_t>(folder)].open.path;
+}
+
+bool OutputBatch::same_folder(int folder, std::uint64_t device, std::uint64_t inode) const {
+  const lab::BatchFolder& open = folders_[static_cast<std::size_t>(folder)].open;
+  return open.device == device && open.inode == inode;
+}
+
+const lab::BatchFolder& OutputBatch::holder(int folder) const {
+  const Folder& entry = folders_[static_cast<std::size_t>(folder)];
+  return entry.parent < 0 ? entry.open : folders_[static_cast<std::size_t>(entry.parent)].open;
+}
+
+std::string OutputBatch::inside(int folder, const std::string& name) const {
+  return folders_[static_cast<std::size_t>(folder)].prefix + name;
+}
+
+int OutputBatch::known_folder(std::uint64_t device, std::uint64_t inode) const {
+  const auto found = first_of_identity_.find({device, inode});
+  return found == first_of_identity_.end() ? -1 : found->second;
+}
+
 int OutputBatch::add_folder(const std::string& path) {
   Folder folder;
   if (const std::string error = lab::open_batch_folder(path, folder.open); !error.empty()) {
     throw OutputError(tr("cannot use the folder '{1}': {2}", path, error));
   }
-  for (const Folder& earlier : folders_) {
-    if (earlier.open.device == folder.open.device && earlier.open.inode == folder.open.inode) {
-      folder.first_entry = false;
+  folder.first_entry = known_folder(folder.open.device, folder.open.inode) < 0;
+  folders_.push_back(folder);  // closed by the destructor from here on
+  first_of_identity_.emplace(std::pair(folder.open.device, folder.open.inode),
+                             static_cast<int>(folders_.size() - 1));
+  if (folder.first_entry) {
+    lock_and_clean(folders_.back());
+  }
+  return static_cast<int>(folders_.size() - 1);
+}
+
+int OutputBatch::add_subfolder(int parent, const std::string& name, lab::SubfolderOpen& how) {
+  Folder folder;
+  folder.parent = parent;
+  folder.prefix = name + lab::path_separator();
+  std::string error;
+  how = lab::open_subfolder(folders_[static_cast<std::size_t>(parent)].open, name, true,
+                            folder.open, error);
+  switch (how) {
+    case lab::SubfolderOpen::kOpened:
+    case lab::SubfolderOpen::kMade:
+      break;
+    case lab::SubfolderOpen::kLink:
+    case lab::SubfolderOpen::kNotFolder:
+      return -1;
+    case lab::SubfolderOpen::kFailed:
+      throw OutputError("cannot make the folder '" + folder.open.path + "': " + error);
+  }
+  if (const int earlier = known_folder(folder.open.device, folder.open.inode); earlier >= 0) {
+    lab::close_batch_folder(folder.open);
+    return earlier;
+  }
+  // Locked for a moment: no run writes into it now, and none can start to while the class
+  // folder's lock is held (check_outer_folder).
+  const lab::FolderLock lock = lab::lock_batch_folder(folder.open, kLockName);
+  if (lock == lab::FolderLock::kLocked) {
+    for (const std::string& temporary : lab::regular_files_in(folder.open, is_temporary_name)) {
+      lab::remove_entry(folder.open, temporary);
     }
   }
-  folders_.push_back(folder);  // closed by the destructor from here on
-  if (folder.first_entry) lock_and_clean(folders_.back());
+  lab::close_batch_folder(folder.open);
+  if (lock == lab::FolderLock::kBusy) {
+    throw FolderBusy("another labgen run is writing into the folder '" + folder.open.path + "'");
+  }
+  folders_.push_back(std::move(folder));
+  first_of_identity_.emplace(std::pair(folders_.back().open.device, folders_.back().open.inode),
+                             static_cast<int>(folders_.size() - 1));
   return static_cast<int>(folders_.size() - 1);
+}
+
+// A run that writes into a student's folder of a class that another run is writing, with the
+// class folder's lock, would otherwise go unseen; the folder around this one is checked before
+// anything in this one is touched. The folder around one of this batch's own is held already.
+void OutputBatch::check_outer_folder(const Folder& folder) const {
+  lab::BatchFolder outer;
+  if (!lab::open_parent_folder(folder.open, outer).empty()) return;
+  const bool own = known_folder(outer.device, outer.inode) >= 0 ||
+                   (outer.device == folder.open.device && outer.inode == folder.open.inode);
+  const bool busy = !own && lab::probe_batch_folder(outer, kLockName) == lab::FolderLock::kBusy;
+  lab::close_batch_folder(outer);
+  if (busy) {
+    throw FolderBusy("another labgen run is writing into the folder that holds '" +
+                     folder.open.path + "'");
+  }
 }
 
 // The lock is tied to this open folder; it goes when the batch closes it, or with the process.
@@ -87,13 +162,17 @@ void OutputBatch::lock_and_clean(Folder& folder) {
     case lab::FolderLock::kLocked:
       break;
   }
+  if (!lab::folder_still_named(folder.open)) {
+    throw FolderGone("the folder '" + folder.open.path + "' was removed while it was opened");
+  }
+  check_outer_folder(folder);
   for (const std::string& name : lab::regular_files_in(folder.open, is_temporary_name)) {
     lab::remove_entry(folder.open, name);
   }
 }
 
 void OutputBatch::check_replaceable(int folder, const std::string& name) const {
-  if (lab::entry_is_folder(folders_[static_cast<std::size_t>(folder)].open, name)) {
+  if (lab::entry_is_folder(holder(folder), inside(folder, name))) {
     throw OutputError(tr("cannot replace '{1}': it is a folder", shown(folder, name)));
   }
 }
@@ -103,16 +182,16 @@ OutputBatch::PendingFile& OutputBatch::create(int folder, const std::string& nam
   file->batch_ = this;
   file->folder_ = folder;
   file->name_ = name;
-  const lab::BatchFolder& open = folders_[static_cast<std::size_t>(folder)].open;
+  const lab::BatchFolder& open = holder(folder);
   while (true) {
-    file->temp_name_ = ".labgen-" + std::to_string(lab::process_number()) + "-" +
-                       std::to_string(counter_++) + ".tmp";
+    file->temp_name_ = inside(folder, ".labgen-" + std::to_string(lab::process_number()) + "-" +
+                                          std::to_string(counter_++) + ".tmp");
     bool exists = false;
     std::string error;
     file->file_ = lab::create_new_file(open, file->temp_name_, exists, error);
     if (file->file_ != lab::kNoFile) break;
     if (exists) continue;
-    throw OutputError(tr("cannot create a file in '{1}': {2}", open.path, error));
+    throw OutputError(tr("cannot create a file in '{1}': {2}", folder_path(folder), error));
   }
   files_.push_back(std::move(file));
   return *files_.back();
@@ -152,8 +231,8 @@ void OutputBatch::commit() {
   }
   flush_finished_files();
   for (PendingFile* file : finished_) {
-    const lab::BatchFolder& open = folders_[static_cast<std::size_t>(file->folder_)].open;
-    if (const std::string error = lab::rename_replacing(open, file->temp_name_, file->name_);
+    if (const std::string error = lab::rename_replacing(
+            holder(file->folder_), file->temp_name_, inside(file->folder_, file->name_));
         !error.empty()) {
       throw OutputError(tr("cannot write '{1}': {2}", shown(file->folder_, file->name_), error));
     }
@@ -161,8 +240,30 @@ void OutputBatch::commit() {
   }
   // The renames themselves reach the disk. Every file is in place by now, so a folder whose
   // entries cannot be flushed changes nothing that the batch could still undo.
+  // The students' folders are flushed by a flush of their whole file system where one call
+  // does that, each on its own elsewhere.
+  bool subfolders = false;
   for (const Folder& folder : folders_) {
-    if (folder.first_entry) lab::flush_folder_entries(folder.open);
+    if (folder.parent >= 0) {
+      subfolders = true;
+      if (!lab::flushes_whole_file_system()) {
+        lab::flush_subfolder_entries(folders_[static_cast<std::size_t>(folder.parent)].open,
+                                     folder.prefix.substr(0, folder.prefix.size() - 1));
+      }
+    } else if (folder.first_entry) {
+      lab::flush_folder_entries(folder.open);
+    }
+  }
+  if (subfolders && lab::flushes_whole_file_system()) {
+    std::vector<std::uint64_t> flushed;
+    for (const Folder& folder : folders_) {
+      if (folder.parent >= 0 || std::find(flushed.begin(), flushed.end(), folder.open.device) !=
+                                    flushed.end()) {
+        continue;
+      }
+      flushed.push_back(folder.open.device);
+      lab::flush_file_system(folder.open);
+    }
   }
 }
 
@@ -175,7 +276,8 @@ void OutputBatch::flush_finished_files() const {
   if (lab::flushes_whole_file_system()) {
     std::vector<std::uint64_t> flushed;
     for (const Folder& folder : folders_) {
-      if (std::find(flushed.begin(), flushed.end(), folder.open.device) != flushed.end()) {
+      if (folder.parent >= 0 ||
+          std::find(flushed.begin(), flushed.end(), folder.open.device) != flushed.end()) {
         continue;
       }
       flushed.push_back(folder.open.device);
@@ -186,8 +288,8 @@ void OutputBatch::flush_finished_files() const {
     return;
   }
   for (const PendingFile* file : finished_) {
-    const lab::BatchFolder& open = folders_[static_cast<std::size_t>(file->folder_)].open;
-    if (const std::string error = lab::flush_file(open, file->temp_name_); !error.empty()) {
+    if (const std::string error = lab::flush_file(holder(file->folder_), file->temp_name_);
+        !error.empty()) {
       throw OutputError(tr("cannot write '{1}': {2}", shown(file->folder_, file->name_), error));
     }
   }
@@ -198,7 +300,7 @@ void OutputBatch::remove_temporaries() noexcept {
     if (file->committed_) continue;
     if (file->file_ != lab::kNoFile) lab::close_written_file(file->file_);
     file->file_ = lab::kNoFile;
-    lab::remove_entry(folders_[static_cast<std::size_t>(file->folder_)].open, file->temp_name_);
+    lab::remove_entry(holder(file->folder_), file->temp_name_);
   }
 }
 

@@ -12,15 +12,22 @@
 // two runs never write into one folder at once: the second is refused at once with FolderBusy.
 // Holding the lock also proves that every temporary file of this naming in the folder belongs
 // to a run that has ended (killed before it could remove them): add_folder() removes those. On
-// a file system without locks the batch goes on unlocked and removes none. Names are single
-// path components: a target name never contains a path separator. The system calls are those
-// of the folder facility beside it (labgen/platform/folders.h).
+// a file system without locks the batch goes on unlocked and removes none. The students'
+// folders of a class (add_subfolder) hold no descriptor each, so that a class of any size fits
+// the limit of open files: the class folder's lock covers them. Each is locked for a moment
+// when it is added, to find that no run writes into it and to remove what killed runs left
+// there; and a run that locks a folder checks that no run holds the folder around it (which
+// may be a class whose student folder this one is). Names are single path components: a target
+// name never contains a path separator. The system calls are those of the folder facility
+// beside it (labgen/platform/folders.h).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "labgen/platform/folders.h"
@@ -36,6 +43,20 @@ class OutputError : public std::runtime_error {
 
 // Another run holds the lock of a folder of this batch.
 class FolderBusy : public OutputError {
+ public:
+  using OutputError::OutputError;
+};
+
+// A folder that the batch refuses to write into, found before anything was written: a
+// student's folder that is a link or that another row reaches too.
+class FolderRefused : public OutputError {
+ public:
+  using OutputError::OutputError;
+};
+
+// The folder was removed (by a run that made it and failed) between its opening and its lock:
+// make it again.
+class FolderGone : public OutputError {
  public:
   using OutputError::OutputError;
 };
@@ -71,6 +92,18 @@ class OutputBatch {
   // another path keeps the lock and the clean-up of its first entry.
   int add_folder(const std::string& path);
 
+  // Adds the folder `name` (a single name) inside the folder `parent` of the batch, making it
+  // when it is missing (`how` says kMade then), never through a link: -1 when `name` is a link
+  // or no folder (`how` says which). A folder already in the batch gives its index. Throws
+  // FolderBusy when a run writes into it, OutputError when it cannot be opened or made.
+  int add_subfolder(int parent, const std::string& name, lab::SubfolderOpen& how);
+
+  // The path of a folder of the batch, and what it is on its disk.
+  const std::string& folder_path(int folder) const;
+  bool same_folder(int folder, std::uint64_t device, std::uint64_t inode) const;
+  // The folder that holds the files of `folder`, with its open handle.
+  const lab::BatchFolder& holder(int folder) const;
+
   // Throws OutputError when `name` in the folder exists and is a folder (it could not be
   // replaced); checked before anything is written.
   void check_replaceable(int folder, const std::string& name) const;
@@ -86,21 +119,30 @@ class OutputBatch {
   // (each is whole), the rest are removed, and OutputError is thrown.
   void commit();
 
+  // The hidden file that holds a folder's lock where the lock needs a file (Windows).
+  static constexpr const char* kLockName = ".labgen.lock";
+
   // Whether `name` is of the form of this batch's temporary files: ".labgen-" digits "-"
   // digits ".tmp".
   static bool is_temporary_name(std::string_view name);
 
  private:
   struct Folder {
-    lab::BatchFolder open;
+    lab::BatchFolder open;    // a subfolder's handle is closed once it was checked
     bool first_entry = true;  // false when an earlier entry is the same folder
+    int parent = -1;          // a subfolder's: the folder that holds it, ...
+    std::string prefix;       // ... and the subfolder's name and a separator ("Anna/")
   };
   std::string shown(int folder, const std::string& name) const;
+  std::string inside(int folder, const std::string& name) const;
+  int known_folder(std::uint64_t device, std::uint64_t inode) const;
+  void check_outer_folder(const Folder& folder) const;
   void lock_and_clean(Folder& folder);
   void flush_finished_files() const;
   void remove_temporaries() noexcept;
 
   std::vector<Folder> folders_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> first_of_identity_;  // device, inode
   std::vector<std::unique_ptr<PendingFile>> files_;
   std::vector<PendingFile*> finished_;  // in the order finish() completed them
   unsigned counter_ = 0;

@@ -1,19 +1,46 @@
 #include "labgen/roster.h"
 
+#include <array>
+#include <cstdio>
 #include <map>
 
 #include "labgen/csv_text.h"
+#include "labgen/unicode_text.h"
 #include "labgen/variant_list.h"
 
 namespace labgen {
 namespace {
 
 constexpr std::size_t kLongestName = 100;
+constexpr std::size_t kMostStudents = 65536;  // as many as there are variants
+
+// The headers of the column of names, in the order in which one is preferred to another when
+// a roster has several.
+constexpr std::array<std::string_view, 8> kNameHeaders = {
+    "student", "студент", "full name", "фио", "ф.и.о.", "фамилия и.о.", "name", "фамилия"};
+constexpr std::array<std::string_view, 2> kVariantHeaders = {"variant", "вариант"};
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+// A header as it is compared: spaces around it dropped, in lower case.
+std::string header_key(std::string_view header) {
+  const std::optional<std::u32string> chars = utf8_to_code_points(trimmed(header));
+  if (!chars) return std::string(header);
+  std::u32string lower = *chars;
+  for (char32_t& c : lower) c = folded_case(c);
+  return code_points_to_utf8(lower);
+}
+
+template <std::size_t N>
+int rank_in(const std::array<std::string_view, N>& headers, const std::string& key) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (headers[i] == key) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -22,42 +49,6 @@ std::string lower_ascii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned code = 0;
-    if (byte < 0x80) {
-      length = 1;
-      code = byte;
-    } else if ((byte & 0xE0) == 0xC0) {
-      length = 2;
-      code = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-      length = 3;
-      code = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-      length = 4;
-      code = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr unsigned kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 // Windows opens a device, not a file, for these names in any folder, in any case, also with an
@@ -75,99 +66,233 @@ bool windows_device_name(std::string_view name) {
          port == "\xC2\xB2" || port == "\xC2\xB3";
 }
 
+// A name for a message, with its invisible characters shown as <U+200B>.
+std::string shown_name(std::string_view name) {
+  const std::optional<std::u32string> chars = utf8_to_code_points(name);
+  if (!chars) return std::string(name);
+  std::string out;
+  for (const char32_t c : *chars) {
+    if (is_hidden_character(c)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+      out += code;
+    } else {
+      out += code_points_to_utf8(std::u32string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
+// The roster's text in UTF-8, from whichever encoding it has; "" in `error` or why it has none.
+std::string roster_text(std::string_view bytes, bool& windows_1251, std::string& error) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
+    if (!is_utf8(bytes)) error = "it starts as UTF-8 but holds bytes that are not UTF-8";
+    return std::string(bytes);
+  }
+  const bool little = bytes.starts_with("\xFF\xFE");
+  if (little || bytes.starts_with("\xFE\xFF")) {
+    std::optional<std::string> text = utf16_to_utf8(bytes.substr(2), !little);
+    if (!text) {
+      error = "it starts as UTF-16 but is not UTF-16 throughout";
+      return {};
+    }
+    return std::move(*text);
+  }
+  if (is_utf8(bytes)) return std::string(bytes);
+  windows_1251 = true;
+  return windows1251_to_utf8(bytes);
+}
+
+std::string quoted_list(std::string_view which, const CsvRecord& fields) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == fields.size() ? " and " : ", ";
+    out.append(1, '\'').append(shown_name(trimmed(fields[i]))).append(1, '\'');
+  }
+  return std::string(which).append(out);
+}
+
+// Two rows whose names would be one folder.
+std::string clash_message(const RosterEntry& first, const RosterEntry& second) {
+  if (first.student == second.student) {
+    return "row " + std::to_string(second.row) + ": the name '" + shown_name(second.student) +
+           "' is a duplicate of row " + std::to_string(first.row);
+  }
+  const std::string rows = "rows " + std::to_string(first.row) + " and " +
+                           std::to_string(second.row) + ": '" + shown_name(first.student) +
+                           "' and '" + shown_name(second.student) + "' ";
+  if (first.folder == second.folder) return rows + "would both be the folder '" + first.folder + "'";
+  return rows + "would be one folder on systems that ignore case (Windows, macOS)";
+}
+
+// A fault of the CSV by the roster's numbering: "row 4: a quoted field is not closed".
+std::string as_rows(const std::string& csv_error) {
+  return csv_error.starts_with("record ") ? "row " + csv_error.substr(7) : csv_error;
+}
+
 }  // namespace
 
-std::string unsafe_folder_name(std::string_view name) {
-  if (name.empty()) return "an empty name";
-  if (name == "." || name == "..") return "the name '" + std::string(name) + "' names a folder";
-  if (!valid_utf8(name)) return "a name that is not UTF-8";
-  const std::string quoted = "the name '" + std::string(name) + "'";
+StudentFolder student_folder_name(std::string_view name) {
+  StudentFolder result;
+  if (name.empty()) {
+    result.refusal = "it is empty";
+    return result;
+  }
+  const std::optional<std::u32string> chars = utf8_to_code_points(name);
+  if (!chars) {
+    result.refusal = "it is not UTF-8";
+    return result;
+  }
   if (name.size() > kLongestName) {
-    return quoted + " is longer than " + std::to_string(kLongestName) + " bytes";
+    result.refusal = "it is longer than " + std::to_string(kLongestName) + " bytes";
+    return result;
   }
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return "a name with a control character";
+  for (const char32_t c : *chars) {
+    if (is_hidden_character(c)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      result.refusal = std::string("it holds an invisible or control character, ") + code;
+      return result;
+    }
   }
-  if (name.find_first_of("/\\:") != std::string_view::npos) {
-    return quoted + " holds a path separator";
+  if (name.find_first_of("/\\") != std::string_view::npos) {
+    result.refusal = "it holds a path separator";
+    return result;
   }
-  if (name.front() == '.') return quoted + " starts with a dot";
-  // Windows drops a trailing dot or space from a folder name ("Anna." would be "Anna"), and
-  // a class must get the same folders on every system, so these are refused everywhere.
-  if (name.back() == '.') return quoted + " ends in a dot, which Windows drops";
-  if (name.back() == ' ') return quoted + " ends in a space, which Windows drops";
-  if (windows_device_name(name)) return quoted + " is the name of a device on Windows";
-  return {};
+  if (name.front() == '.') {
+    result.refusal = "it starts with a dot";
+    return result;
+  }
+  std::u32string folder = composed(*chars);
+  for (char32_t& c : folder) {
+    if (c < 0x80 && std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+      c = '_';
+    }
+  }
+  while (!folder.empty() && (folder.back() == '.' || folder.back() == ' ')) folder.pop_back();
+  result.folder = code_points_to_utf8(folder);
+  if (windows_device_name(result.folder)) {
+    result.refusal = "it is the name of a device on Windows";
+    result.folder.clear();
+  }
+  return result;
+}
+
+std::string folder_identity(std::string_view folder) {
+  const std::optional<std::u32string> chars = utf8_to_code_points(folder);
+  if (!chars) return std::string(folder);
+  return code_points_to_utf8(folded_name(*chars));
 }
 
 Roster parse_roster(std::string_view bytes) {
   Roster roster;
-  bool named = false;  // the line of column names was read
+  const std::string text = roster_text(bytes, roster.windows_1251, roster.error);
+  if (!roster.error.empty()) return roster;
+  CsvReader reader(text);
+  CsvRecord record;
+  if (!reader.next(record)) {
+    roster.error = reader.error().empty() ? "no line of column names" : as_rows(reader.error());
+    return roster;
+  }
+  const CsvRecord headers = record;
   int student_column = -1;
+  int student_rank = -1;
   int variant_column = -1;
-  std::vector<std::pair<std::size_t, std::string>> other_columns;  // index and name
-  std::map<std::string, std::size_t> rows_of_names;  // in lower case, for folders that ignore case
-  // One record at a time: a roster's blank lines cost nothing.
-  const std::string csv_error = for_each_csv_record(bytes, [&](CsvRecord& record,
-                                                               std::size_t row) {
-    if (!named) {
-      named = true;
-      for (std::size_t i = 0; i < record.size(); ++i) {
-        const std::string name = lower_ascii(trimmed(record[i]));
-        if (name == "student" && student_column < 0) student_column = static_cast<int>(i);
-        if (name == "variant" && variant_column < 0) variant_column = static_cast<int>(i);
-      }
-      for (std::size_t i = 0; i < record.size(); ++i) {
-        const std::string name(trimmed(record[i]));
-        if (static_cast<int>(i) != student_column && static_cast<int>(i) != variant_column &&
-            !name.empty()) {
-          other_columns.emplace_back(i, name);
-        }
-      }
-      if (student_column < 0) roster.error = "row 1: no column named 'student'";
-      return roster.error.empty();
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::string key = header_key(headers[i]);
+    const int rank = rank_in(kNameHeaders, key);
+    if (rank >= 0 && (student_column < 0 || rank < student_rank)) {
+      student_column = static_cast<int>(i);
+      student_rank = rank;
     }
-    if (record.empty()) return true;  // a blank line
+    if (rank_in(kVariantHeaders, key) >= 0 && variant_column < 0) {
+      variant_column = static_cast<int>(i);
+    }
+  }
+  if (student_column < 0 && headers.size() == 1 && variant_column < 0) student_column = 0;
+  std::vector<std::pair<std::size_t, std::string>> other_columns;  // index and name
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::string name(trimmed(headers[i]));
+    if (static_cast<int>(i) != student_column && static_cast<int>(i) != variant_column &&
+        !name.empty()) {
+      other_columns.emplace_back(i, name);
+    }
+  }
+  if (student_column < 0) {
+    std::string understood;
+    for (std::size_t i = 0; i < kNameHeaders.size(); ++i) {
+      understood += i == 0 ? "" : i + 1 == kNameHeaders.size() ? " or " : ", ";
+      understood += std::string(kNameHeaders[i]);
+    }
+    roster.error = "row 1: no column of students' names " +
+                   (headers.empty() ? std::string("(the line is blank)")
+                                    : quoted_list("among ", headers)) +
+                   "; head the column of names " + understood + " (in any case)";
+    return roster;
+  }
+  const std::size_t columns = headers.size();
+  std::map<std::string, std::size_t> students_of_folders;  // by folder_identity
+  while (reader.next(record)) {
+    if (record.empty()) continue;  // a blank line
+    const std::size_t row = reader.number();
     const std::string at = "row " + std::to_string(row) + ": ";
+    for (std::size_t i = columns; i < record.size(); ++i) {
+      if (trimmed(record[i]).empty()) continue;
+      const std::string separator = reader.separator() == '\t' ? "a TAB" : std::string("'") + reader.separator() + "'";
+      roster.error = at + std::to_string(record.size()) + " fields, but the line of column names has " +
+                     std::to_string(columns) + "; a name with " + separator +
+                     " in it goes in double quotes (\"Ivanov, Ivan\")";
+      roster.entries.clear();
+      return roster;
+    }
     const auto field = [&](int column) -> std::string_view {
       return column >= 0 && static_cast<std::size_t>(column) < record.size()
                  ? trimmed(record[static_cast<std::size_t>(column)])
                  : std::string_view{};
     };
+    if (roster.entries.size() == kMostStudents) {
+      roster.error = at + "more than " + std::to_string(kMostStudents) +
+                     " students, one for each variant at most";
+      roster.entries.clear();
+      return roster;
+    }
     RosterEntry entry;
     entry.row = row;
     entry.student = std::string(field(student_column));
-    if (const std::string why = unsafe_folder_name(entry.student); !why.empty()) {
-      roster.error = at + why + ", which cannot be a folder of its own";
-      return false;
+    StudentFolder folder = student_folder_name(entry.student);
+    if (!folder.refusal.empty()) {
+      roster.error = entry.student.empty()
+                         ? at + "the name is empty"
+                         : at + "the name '" + shown_name(entry.student) +
+                               "' cannot be a folder: " + folder.refusal;
+      roster.entries.clear();
+      return roster;
     }
-    const auto [where, fresh] = rows_of_names.emplace(lower_ascii(entry.student), entry.row);
+    entry.folder = std::move(folder.folder);
+    const auto [where, fresh] =
+        students_of_folders.emplace(folder_identity(entry.folder), roster.entries.size());
     if (!fresh) {
-      roster.error = at + "the name '" + entry.student + "' is a duplicate of row " +
-                     std::to_string(where->second);
-      return false;
+      roster.error = clash_message(roster.entries[where->second], entry);
+      roster.entries.clear();
+      return roster;
     }
-    if (const std::string_view text = field(variant_column); !text.empty()) {
-      entry.variant = parse_variant(text);
+    if (const std::string_view variant = field(variant_column); !variant.empty()) {
+      entry.variant = parse_variant(variant);
       if (!entry.variant) {
-        roster.error = at + "'" + std::string(text) + "' is not a variant number from 0 to 65535";
-        return false;
+        roster.error = at + "'" + std::string(variant) + "' is not a variant number from 0 to 65535";
+        roster.entries.clear();
+        return roster;
       }
     }
     for (const auto& [column, name] : other_columns) {
       entry.columns.emplace_back(name, std::string(field(static_cast<int>(column))));
     }
     roster.entries.push_back(std::move(entry));
-    return true;
-  });
-  if (!csv_error.empty() || !roster.error.empty()) {
-    if (roster.error.empty()) roster.error = csv_error;
-    roster.entries.clear();
-    return roster;
   }
-  if (!named) {
-    roster.error = "no line of column names";
+  if (!reader.error().empty()) {
+    roster.error = as_rows(reader.error());
+    roster.entries.clear();
     return roster;
   }
   if (roster.entries.empty()) {

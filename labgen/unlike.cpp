@@ -30,33 +30,250 @@ std::string other_lab(Lab found, Lab lab) {
          std::string(lab_info(lab).program);
 }
 
-std::size_t add_json_hashes(std::string_view text, Lab lab, std::set<std::string>& hashes,
-                            std::string& error) {
-  // labgen writes "program": "lab1gen" once and "sha256": "..." in every record.
-  const std::size_t program = text.find("\"program\": \"");
-  if (program != std::string_view::npos) {
-    const std::size_t start = program + 12;
-    const std::string_view name = text.substr(start, text.find('"', start) - start);
-    for (const Lab other : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
-      if (name == lab_info(other).program && other != lab) {
-        error = other_lab(other, lab);
-        return 0;
+bool is_number_text(std::string_view text, unsigned least, unsigned most) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value >= least && value <= most;
+}
+
+// A strict reader of the JSON that labgen writes, and of any JSON: the whole text must be one
+// object, closed, with nothing but white space after it. It holds no value beyond the one
+// string it reads at a time; only the records' "sha256", "file" and "program" are kept.
+class KeyJson {
+ public:
+  KeyJson(std::string_view text, Lab lab, std::set<std::string>& mine)
+      : text_(text), lab_(lab), mine_(mine) {}
+
+  // "" or why the text is no key: "line 7: the text ends before the JSON is closed".
+  std::string read() {
+    skip_space();
+    if (!object(0)) return error_;
+    skip_space();
+    if (at_ != text_.size()) fail("text after the end of the JSON");
+    if (error_.empty() && !program_seen_) error_ = "not an answer key that labgen wrote";
+    return error_;
+  }
+
+ private:
+  static constexpr int kDeepest = 32;
+
+  bool fail(std::string_view what) {
+    if (error_.empty()) {
+      error_ = "line " + std::to_string(line_) + ": " + std::string(what);
+    }
+    return false;
+  }
+  bool fail_at_end() { return fail("the key ends before its JSON is closed (cut short?)"); }
+
+  void skip_space() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++at_;
+    }
+  }
+
+  bool take(char c) {
+    skip_space();
+    if (at_ == text_.size()) return fail_at_end();
+    if (text_[at_] != c) return fail(std::string("'") + c + "' expected");
+    ++at_;
+    return true;
+  }
+
+  // A string; its text in `out` when `keep`.
+  bool string(std::string* out) {
+    if (!take('"')) return false;
+    while (true) {
+      if (at_ == text_.size()) return fail_at_end();
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) return fail("a control character inside a string");
+      if (c != '\\') {
+        if (out != nullptr) *out += c;
+        continue;
+      }
+      if (at_ == text_.size()) return fail_at_end();
+      const char e = text_[at_++];
+      if (e == 'u') {
+        if (at_ + 4 > text_.size()) return fail_at_end();
+        for (int k = 0; k < 4; ++k) {
+          if (std::string_view("0123456789abcdefABCDEF").find(text_[at_ + k]) ==
+              std::string_view::npos) {
+            return fail("a \\u escape that is not 4 hexadecimal digits");
+          }
+        }
+        at_ += 4;
+        if (out != nullptr) *out += '?';  // no kept field holds one
+      } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
+        if (out != nullptr) *out += e;
+      } else {
+        return fail("an unknown escape in a string");
       }
     }
   }
-  std::set<std::string> mine;
-  constexpr std::string_view kField = "\"sha256\": \"";
-  for (std::size_t at = text.find(kField); at != std::string_view::npos;
-       at = text.find(kField, at + 1)) {
-    const std::string_view value = text.substr(at + kField.size(), 64);
-    if (!is_hash(value)) {
-      error = "a sha256 that is not 64 hexadecimal digits";
-      return 0;
+
+  bool number() {
+    const std::size_t start = at_;
+    if (at_ < text_.size() && text_[at_] == '-') ++at_;
+    const auto digits = [&] {
+      const std::size_t from = at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+      return at_ > from;
+    };
+    if (!digits()) return at_ == text_.size() ? fail_at_end() : fail("a value expected");
+    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits())) return fail("a bad number");
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      ++at_;
+      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+      if (!digits()) return fail("a bad number");
     }
-    mine.emplace(value);
+    number_ = text_.substr(start, at_ - start);
+    return true;
   }
-  if (program == std::string_view::npos && mine.empty()) {
-    error = "not an answer key that labgen wrote";
+
+  bool word(std::string_view w) {
+    if (text_.substr(at_, w.size()) == w) {
+      at_ += w.size();
+      return true;
+    }
+    return text_.size() - at_ < w.size() && w.starts_with(text_.substr(at_)) ? fail_at_end()
+                                                                             : fail("a value expected");
+  }
+
+  // Any value; `record` when it is an element of "variants", `key` its member name.
+  bool value(int depth, std::string_view key, bool in_records) {
+    skip_space();
+    if (at_ == text_.size()) return fail_at_end();
+    const char c = text_[at_];
+    if (depth > kDeepest) return fail("JSON nested too deep for a key");
+    if (c == '{') return in_records ? record(depth + 1) : object(depth + 1);
+    if (c == '[') return array(depth + 1, key == "variants" && depth == 0);
+    if (c == '"') {
+      std::string text;
+      if (!string(&text)) return false;
+      if (depth == 0 && key == "program") {
+        program_seen_ = true;
+        for (const Lab other : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+          if (text == lab_info(other).program && other != lab_) {
+            error_ = other_lab(other, lab_);
+            return false;
+          }
+        }
+      }
+      return true;
+    }
+    if (c == 't') return word("true");
+    if (c == 'f') return word("false");
+    if (c == 'n') return word("null");
+    return number();
+  }
+
+  bool object(int depth) {
+    if (!take('{')) return false;
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+    while (true) {
+      std::string key;
+      skip_space();
+      if (!string(&key) || !take(':') || !value(depth, key, false)) return false;
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == '}') return ++at_, true;
+      if (!take(',')) return false;
+    }
+  }
+
+  bool array(int depth, bool records) {
+    if (!take('[')) return false;
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+    while (true) {
+      if (!value(depth, "", records)) return false;
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == ']') return ++at_, true;
+      if (!take(',')) return false;
+    }
+  }
+
+  // One file's record: its "sha256" kept, its "file" and "variant" checked.
+  bool record(int depth) {
+    const std::size_t first_line = line_;
+    if (!take('{')) return false;
+    std::string sha;
+    bool has_sha = false;
+    while (true) {
+      std::string key;
+      skip_space();
+      if (at_ < text_.size() && text_[at_] == '}' && key.empty() && !has_sha) break;
+      if (!string(&key) || !take(':')) return false;
+      skip_space();
+      if (key == "sha256" || key == "file") {
+        std::string text;
+        if (at_ < text_.size() && text_[at_] != '"') {
+          return fail("the " + key + " of a record is not a string");
+        }
+        if (!string(&text)) return false;
+        if (key == "sha256") {
+          if (!is_hash(text)) return fail("a sha256 that is not 64 hexadecimal digits");
+          sha = std::move(text);
+          has_sha = true;
+        } else if (const auto found = lab_of_file(text); !found) {
+          return fail("'" + text + "' is no file name of a program");
+        } else if (*found != lab_) {
+          error_ = other_lab(*found, lab_);
+          return false;
+        }
+      } else if (key == "variant") {
+        if (!number()) return false;
+        if (!is_number_text(number_, 0, 65535)) return fail("a variant that is not 0 to 65535");
+      } else if (!value(depth, key, false)) {
+        return false;
+      }
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == '}') break;
+      if (!take(',')) return false;
+    }
+    ++at_;
+    if (!has_sha) {
+      line_ = first_line;
+      return fail("a record without its sha256");
+    }
+    mine_.insert(std::move(sha));
+    return true;
+  }
+
+  std::string_view text_;
+  Lab lab_;
+  std::set<std::string>& mine_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+  std::string_view number_;
+  bool program_seen_ = false;
+  std::string error_;
+};
+
+std::size_t add_json_hashes(std::string_view text, std::size_t skipped_lines, Lab lab,
+                            std::set<std::string>& hashes, std::string& error) {
+  std::set<std::string> mine;
+  KeyJson json(text, lab, mine);
+  error = json.read();
+  if (!error.empty()) {
+    if (error.starts_with("line ") && skipped_lines > 0) {
+      const std::size_t end = error.find(':');
+      error = "line " + std::to_string(std::stoul(error.substr(5, end - 5)) + skipped_lines) +
+              error.substr(end);
+    }
     return 0;
   }
   hashes.insert(mine.begin(), mine.end());
@@ -66,49 +283,84 @@ std::size_t add_json_hashes(std::string_view text, Lab lab, std::set<std::string
 std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>& hashes,
                            std::string& error) {
   // Keys written before the conventions moved to a file of their own start with "#" lines.
+  std::size_t skipped = 0;
   while (text.starts_with("#")) {
     const std::size_t end = text.find('\n');
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++skipped;
   }
-  int sha = -1;
-  int file = -1;
-  std::set<std::string> mine;
-  // One record at a time: the key's fields are not all held at once.
-  const std::string csv_error = for_each_csv_record(text, [&](CsvRecord& record,
-                                                              std::size_t row) {
-    if (row == 1) {
-      for (std::size_t i = 0; i < record.size(); ++i) {
-        if (record[i] == "sha256" && sha < 0) sha = static_cast<int>(i);
-        if (record[i] == "file" && file < 0) file = static_cast<int>(i);
-      }
-      if (sha < 0 || file < 0) {
-        error = "not an answer key that labgen wrote (no sha256 and file columns)";
-      }
-      return error.empty();
+  const auto line = [&](std::size_t record) {
+    return "line " + std::to_string(record + skipped) + ": ";
+  };
+  CsvReader reader(text);
+  CsvRecord record;
+  if (!reader.next(record)) {
+    error = reader.error().empty() ? "not an answer key that labgen wrote (it is empty)"
+                                   : line(1) + reader.error().substr(reader.error().find(':') + 2);
+    if (reader.error().find("more than") != std::string::npos) {
+      error = line(1) + "more than " + std::to_string(kMostCsvFields) + " fields";
     }
-    if (record.empty()) return true;
-    if (record.size() <= static_cast<std::size_t>(std::max(sha, file))) {
-      error = "row " + std::to_string(row) + " is short of fields";
-      return false;
-    }
-    const std::string& name = record[static_cast<std::size_t>(file)];
-    if (const auto found = lab_of_file(name); found && *found != lab) {
-      error = other_lab(*found, lab);
-      return false;
-    }
-    const std::string& value = record[static_cast<std::size_t>(sha)];
-    if (!is_hash(value)) {
-      error = "row " + std::to_string(row) + ": a sha256 that is not 64 hexadecimal digits";
-      return false;
-    }
-    mine.insert(value);
-    return true;
-  });
-  if (error.empty()) error = csv_error;
-  if (sha < 0 && error.empty()) {
+    return 0;
+  }
+  int sha = -1, file = -1, variant = -1, year = -1;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const auto column = static_cast<int>(i);
+    if (record[i] == "sha256" && sha < 0) sha = column;
+    if (record[i] == "file" && file < 0) file = column;
+    if (record[i] == "variant" && variant < 0) variant = column;
+    if (record[i] == "year" && year < 0) year = column;
+  }
+  if (sha < 0 || file < 0) {
     error = "not an answer key that labgen wrote (no sha256 and file columns)";
+    return 0;
   }
-  if (!error.empty()) return 0;
+  const std::size_t columns = record.size();
+  reader.limit_fields(columns);
+  std::set<std::string> mine;
+  while (reader.next(record)) {
+    if (record.empty()) continue;
+    const std::string at = line(reader.number());
+    if (record.size() != columns) {
+      error = at + std::to_string(record.size()) + " fields, but the key's columns are " +
+              std::to_string(columns) + " (is the key cut short?)";
+      return 0;
+    }
+    const auto field = [&](int column) -> const std::string& {
+      return record[static_cast<std::size_t>(column)];
+    };
+    if (const auto found = lab_of_file(field(file)); !found) {
+      error = at + "'" + field(file) + "' is no file name of a program";
+      return 0;
+    } else if (*found != lab) {
+      error = other_lab(*found, lab);
+      return 0;
+    }
+    if (!is_hash(field(sha))) {
+      error = at + "a sha256 that is not 64 hexadecimal digits";
+      return 0;
+    }
+    if (variant >= 0 && !is_number_text(field(variant), 0, 65535)) {
+      error = at + "a variant that is not 0 to 65535";
+      return 0;
+    }
+    if (year >= 0 && !is_number_text(field(year), 1, 9999)) {
+      error = at + "a year that is not 1 to 9999";
+      return 0;
+    }
+    mine.insert(field(sha));
+  }
+  if (!reader.error().empty()) {
+    error = reader.error().find("more than") != std::string::npos
+                ? line(reader.number()) + "more than " + std::to_string(columns) +
+                      " fields, the key's columns (is the key damaged?)"
+                : line(reader.number()) + reader.error().substr(reader.error().find(':') + 2);
+    return 0;
+  }
+  // labgen ends every record with a line end: a key without one at its end was cut short.
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+    error = line(reader.number()) + "the key ends inside this record (cut short?)";
+    return 0;
+  }
   hashes.insert(mine.begin(), mine.end());
   return mine.size();
 }
@@ -145,7 +397,13 @@ std::size_t add_key_hashes(std::string_view key_text, Lab lab, std::set<std::str
                            text.front() == '\t')) {
     text.remove_prefix(1);
   }
-  if (text.starts_with("{")) return add_json_hashes(text, lab, hashes, error);
+  if (text.starts_with("{")) {
+    std::size_t skipped_lines = 0;
+    for (std::size_t i = 0; i < key_text.size() - text.size(); ++i) {
+      if (key_text[i] == '\n') ++skipped_lines;
+    }
+    return add_json_hashes(text, skipped_lines, lab, hashes, error);
+  }
   return add_csv_hashes(key_text, lab, hashes, error);
 }
 

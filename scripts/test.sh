@@ -36,8 +36,9 @@ if $quick; then
   exit
 fi
 # lab1's screen is also tested on its AVX2 build under valgrind (which offers no AVX-512); the
-# fuzz targets need clang 16 and libFuzzer. The other scripts install what they need.
-install_missing valgrind clang-16 libclang-rt-16-dev
+# fuzz targets need clang 16 and libFuzzer; labgen's case of a disk that ignores case mounts a
+# FAT image through FUSE. The other scripts install what they need.
+install_missing valgrind clang-16 libclang-rt-16-dev dosfstools fusefat
 
 cmake --workflow --preset ci
 cmake --workflow --preset ci-sanitize

@@ -55,8 +55,8 @@ TEST(BatchPlan, RosterStudentsGetNamedVariantsThenThePool) {
   request.roster = "roster.csv";
   request.key_path = "keys/class.csv";
   const std::vector<RosterEntry> roster = {
-      {"Anna", std::nullopt, 2, {}}, {"Boris", 5, 3, {}}, {"Вера", 7, 4, {}},
-      {"Gleb", std::nullopt, 5, {}}};
+      {"Anna", std::nullopt, 2, {}, "Anna"}, {"Boris", 5, 3, {}, "Boris"},
+      {"Вера", 7, 4, {}, "Вера"}, {"Gleb", std::nullopt, 5, {}, "Gleb"}};
   const BatchPlan plan = plan_of(request, roster);
   EXPECT_EQ(plan.to_run, (labgen::VariantSet{3, 4, 5, 7, 9}));
   EXPECT_EQ(plan.student_folders,
@@ -133,7 +133,8 @@ TEST(BatchPlan, RequestsThatCannotBePlanned) {
   GenerateRequest few_listed = request_of(Lab::kLab1, {1, 5});
   few_listed.roster = "roster.csv";
   const std::vector<RosterEntry> roster = {
-      {"Anna", std::nullopt, 2, {}}, {"Boris", 5, 3, {}}, {"Vera", std::nullopt, 4, {}}};
+      {"Anna", std::nullopt, 2, {}, "Anna"}, {"Boris", 5, 3, {}, "Boris"},
+      {"Vera", std::nullopt, 4, {}, "Vera"}};
   const struct {
     const GenerateRequest* request;
     std::string error;

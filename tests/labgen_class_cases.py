@@ -16,6 +16,7 @@ import io
 import json
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
@@ -204,30 +205,89 @@ def group_roster(work):
                                                    "C", "C/Lab_1_03.txt"],
           f"roster with --count: {status}: {tree(work / 'named')} {err}")
 
+    # A roster as a Russian spreadsheet saves it, in each of its encodings: the same folders
+    # and the same key. Names with initials keep their dots in the key; the folder drops the
+    # last one, as Windows would.
+    russian = ("ФИО;Группа;Вариант\r\nИванов И.И.;ПМ-21;\r\nПетрова Анна;ПМ-21;5\r\n"
+               "\"Сидоров; Пётр\";ПМ-22;\r\nAnna?;ПМ-22;\r\n")
+    encodings = [("utf-8-sig", "UTF-8 with its mark"), ("utf-8", "UTF-8"),
+                 ("cp1251", "Windows-1251"), ("utf-16", "UTF-16 (LE with its mark)"),
+                 ("utf-16-be", "UTF-16 BE")]
+    keys = {}
+    for codec, what in encodings:
+        data = russian.encode(codec)
+        if codec == "utf-16-be":
+            data = b"\xfe\xff" + data
+        (work / "russian.csv").write_bytes(data)
+        folder = f"ru_{codec}"
+        status, _, err = run(["lab5", "--year", "2026", "-o", folder, "--roster", "russian.csv",
+                              "--key", f"{folder}.csv"], work)
+        check(status == 0, f"{what}: status {status}: {err}")
+        check(("Windows-1251" in err) == (codec == "cp1251"), f"{what}: standard error {err!r}")
+        check(tree(work / folder) == ["Anna_", "Anna_/Lab_5_03.txt", "Иванов И.И",
+                                      "Иванов И.И/Lab_5_01.txt", "Петрова Анна",
+                                      "Петрова Анна/Lab_5_05.txt", "Сидоров; Пётр",
+                                      "Сидоров; Пётр/Lab_5_02.txt"],
+              f"{what}: {tree(work / folder)}")
+        rows = read_key(work / f"{folder}.csv")
+        check([r["student"] for r in rows] == ["Иванов И.И.", "Петрова Анна", "Сидоров; Пётр",
+                                               "Anna?"], f"{what}: key {rows}")
+        keys[what] = (work / f"{folder}.csv").read_bytes()
+    check(len(set(keys.values())) == 1, "the keys differ between encodings")
+
+    # A roster of one column, ended by CRs alone, and one of TABs.
+    (work / "plain.csv").write_bytes("Список\rАнна\rБорис\r".encode("utf-8"))
+    (work / "tabs.csv").write_bytes("student\tvariant\nАнна\t\nБорис\t7\n".encode("utf-8"))
+    for roster, expected in (("plain.csv", ["Анна", "Анна/Lab_1_01.txt", "Борис",
+                                            "Борис/Lab_1_02.txt"]),
+                             ("tabs.csv", ["Анна", "Анна/Lab_1_01.txt", "Борис",
+                                           "Борис/Lab_1_07.txt"])):
+        out = roster.replace(".csv", "")
+        status, _, err = run(["lab1", "--year", "2026", "-o", out, "--roster", roster], work)
+        check(status == 0 and tree(work / out) == expected,
+              f"{roster}: {status}: {tree(work / out)} {err}")
+
     # Hostile or broken rosters: refused with the row, and nothing is made or written.
     long_name = "я" * 51  # 102 bytes
     for text, row, message in (
             ("student\nAnna\n../x\n", 3, "path separator"),
-            ("student,variant\nAnna,1\n\"\",2\n", 3, "an empty name"),
-            ("student\nAnna\nBoris\nanna\n", 4, "a duplicate of row 2"),
-            ("student\n..\n", 2, "names a folder"),
+            ("student,variant\nAnna,1\n\"\",2\n", 3, "the name is empty"),
+            ("student\nAnna\nBoris\nanna\n", 2, "rows 2 and 4: 'Anna' and 'anna' would be one folder"),
+            ("ФИО\nИванов\nиванов\n", 2, "rows 2 and 3: 'Иванов' and 'иванов' would be one folder"),
+            ("student\nAnna?\nAnna_\n", 2, "would both be the folder 'Anna_'"),
+            ("student\nÉlise\nE\u0301lise\n", 2, "would both be the folder 'Élise'"),
+            ("student\nAnna\nAnna\n", 3, "a duplicate of row 2"),
+            ("student\n..\n", 2, "starts with a dot"),
             ("student\n.hidden\n", 2, "starts with a dot"),
             ("student\na\\b\n", 2, "path separator"),
-            ("student\nbell\x07\n", 2, "control character"),
+            ("student\nbell\x07\n", 2, "control character, U+0007"),
+            ("student\nAn\u200bna\n", 2, "'An<U+200B>na' cannot be a folder: it holds an invisible"),
+            ("student\n\u202eanna\n", 2, "U+202E"),
+            ("student\nAnna\u0085\n", 2, "U+0085"),
             ("student\nAnna\nCon.txt\n", 3, "the name of a device on Windows"),
-            ("student\nAnna\nLPT1\n", 3, "the name of a device on Windows"),
-            ("student\nAnna\nAnna.\n", 3, "ends in a dot"),
+            ("student\nAnna\nLPT1.\n", 3, "the name of a device on Windows"),
             (f"student\n{long_name}\n", 2, "longer than 100 bytes"),
             ("student,variant\nAnna,65536\n", 2, "not a variant number"),
-            ("name\nAnna\n", 1, "no column named 'student'"),
+            ("student\nIvanov, Ivan\n", 2, "2 fields, but the line of column names has 1"),
+            ("Группа;Телефон\nПМ-21;1\n", 1, "no column of students' names among 'Группа' and"),
     ):
         (work / "bad.csv").write_text(text, encoding="utf-8")
         status, _, err = run(["lab1", "-o", "refused", "--roster", "bad.csv", "--key",
-                              "refused-key/k.csv", "1-9"], work)
-        check(status == 2 and f"row {row}: " in err and message in err,
+                              "refused.csv", "1-9"], work)
+        check(status == 2 and re.search(rf"\brows? {row}\b", err) and message in err,
               f"roster {text!r}: {status}: {err}")
-        check(not (work / "refused").exists() and not (work / "refused-key").exists(),
-              f"roster {text!r}: wrote {tree(work / 'refused')}")
+        check(not (work / "refused").exists(), f"roster {text!r}: wrote {tree(work / 'refused')}")
+        check(not (work / "refused.csv").exists(), f"roster {text!r}: wrote a key")
+    # A student whose folder would be the key's name beside it.
+    (work / "keyname.csv").write_text("student\nAnna\nKEY.csv\n")
+    status, _, err = run(["lab1", "-o", "refused", "--roster", "keyname.csv", "--key",
+                          "refused/key.csv", "--key-with-files", "1-9"], work)
+    if "--key-with-files" in err and "unrecognized" in err:  # before the option exists
+        status, _, err = run(["lab1", "-o", "refused", "--roster", "keyname.csv", "--key",
+                              "refused/key.csv", "1-9"], work)
+    check(status == 2 and "row 3: the student 'KEY.csv' would have a folder of the name of the "
+          "key's file 'key.csv'" in err and not (work / "refused").exists(),
+          f"a student named as the key: {status}: {err}")
     # Too few variants for the students: nothing is written either.
     (work / "three.csv").write_text("student\nA\nB\nC\n")
     status, _, err = run(["lab1", "-o", "refused", "--roster", "three.csv", "--unlike", "2026:2",

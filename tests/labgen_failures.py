@@ -23,7 +23,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import DEADLINE, Process, check, file_size_limit_of, run_cases  # noqa: E402
+from harness import (DEADLINE, GroupSkipped, Process, check, file_size_limit_of,  # noqa: E402
+                     run_cases)
 
 MIB = 1 << 20
 YEAR = "2026"
@@ -515,6 +516,332 @@ def standard_output(args):
         yield f"{what}, standard output {where}: {wanted}", run
 
 
+def roster_file(case, names, name="roster.csv", header="student"):
+    """A roster of `names` (a list of names or of (name, variant) pairs) in the case's folder."""
+    path = case.path(name)
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(header + "\n")
+        for entry in names:
+            f.write((f"{entry[0]},{entry[1]}" if isinstance(entry, tuple) else entry) + "\n")
+    return path
+
+
+def tree(folder):
+    """Every path under `folder`, links as links, relative to it."""
+    found = []
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            found.append(os.path.relpath(os.path.join(root, name), folder))
+    return sorted(found)
+
+
+def student_keys_match(out, key):
+    """The students of the key whose files in their folders do not have the key's SHA-256."""
+    with open(key, newline="", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    wrong = []
+    for row in rows:
+        try:
+            with open(os.path.join(out, row["student"], row["file"]), "rb") as f:
+                ok = hashlib.sha256(f.read()).hexdigest() == row["sha256"]
+        except FileNotFoundError:
+            ok = False
+        if not ok:
+            wrong.append(row["student"])
+    return rows, wrong
+
+
+def student_folders(args):
+    """Students' folders that are links, files or one folder under two names; a class larger
+    than the limit of open files; a refused class takes back the folders it made."""
+    def setup_alias(case):
+        os.makedirs(case.path("class", "Boris"))
+        os.symlink("Boris", case.path("class", "Anna"))
+
+    def setup_outside(case):
+        os.makedirs(case.path("class"))
+        os.makedirs(case.path("elsewhere"))
+        with open(case.path("elsewhere", "Lab_1_10.txt"), "wb") as f:
+            f.write(b"not to be replaced\r\n")
+        os.symlink("../elsewhere", case.path("class", "Anna"))
+
+    def setup_file(case):
+        os.makedirs(case.path("class"))
+        with open(case.path("class", "Anna"), "wb") as f:
+            f.write(b"a file\r\n")
+
+    rows = [
+        ("a student's folder a link to another's", setup_alias,
+         "rows 2 and 3: 'Anna' and 'Boris' would be one folder: 'class/Anna' is a link"),
+        ("a student's folder a link out of the class", setup_outside,
+         "row 2: 'class/Anna' is a link, not a folder of its own inside 'class'"),
+        ("a student's folder a file", setup_file, "row 2: 'class/Anna' is a file, not a folder"),
+    ]
+    for what, setup, message in rows:
+        def run(case, setup=setup, message=message):
+            setup(case)
+            roster = roster_file(case, [("Anna", 10), ("Boris", 100), ("Carl", 11)], header="student,variant")
+            before = tree(case.dir)
+            status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster,
+                                       "--key", "key.csv"])
+            expect_status(status, 1, err)
+            check(message in err and "nothing was written" in err, f"standard error {err!r}")
+            check(tree(case.dir) == before, f"the folders changed: {tree(case.dir)}")
+            if os.path.isdir(case.path("elsewhere")):
+                with open(case.path("elsewhere", "Lab_1_10.txt"), "rb") as f:
+                    check(f.read() == b"not to be replaced\r\n", "the file outside was replaced")
+        yield f"{what}: refused, nothing written", run
+
+    def taken_back(case):
+        # The third student's folder is a file: the folders made for the first two, and the
+        # class folder, go again.
+        roster = roster_file(case, ["Anna", "Boris", "Carl"])
+        os.makedirs(case.path("old", "class"))
+        os.symlink(case.path("old", "class"), case.path("class"))
+        with open(case.path("old", "class", "Carl"), "wb") as f:
+            f.write(b"")
+        status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster])
+        expect_status(status, 1, err)
+        check(tree(case.path("old")) == ["class", "class/Carl"], f"left {tree(case.path('old'))}")
+    yield "a class refused at its third student: the folders made for the others taken back", taken_back
+
+    def large_class(case):
+        # One student a variant: variant 0 by name, the rest from 1 up.
+        names = ["Студент 00000,0"] + [f"Студент {i:05d}," for i in range(1, 65536)]
+        roster = roster_file(case, names, header="ФИО,вариант")
+
+        def few_files():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (1024, 1024))
+        status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster,
+                                   "--key", "key.csv"], preexec_fn=few_files)
+        expect_status(status, 0, err)
+        rows, wrong = student_keys_match(case.path("class"), case.path("key.csv"))
+        check(len(rows) == 65536 and len(os.listdir(case.path("class"))) == 65536,
+              f"{len(rows)} key rows, {len(os.listdir(case.path('class')))} folders")
+        check(not wrong, f"{len(wrong)} students' files do not match the key, such as {wrong[:3]}")
+        check(sorted(int(r["variant"]) for r in rows) == list(range(65536)), "variants")
+    yield "65,536 students under a limit of 1,024 open files: every file and the key", large_class
+
+
+def mounted_folders(args):
+    """Folders that the disk makes one: a bind mount, and a file system that ignores case (a
+    FAT image through FUSE). Needs root's mount and fusefat with mkfs.vfat (dosfstools)."""
+    if os.geteuid() != 0:
+        raise GroupSkipped("mounts need root")
+    for tool in ["fusefat", "mkfs.vfat", "fusermount"]:
+        if shutil.which(tool) is None:
+            raise GroupSkipped(f"no {tool} (Debian's fusefat and dosfstools)")
+
+    def bind_alias(case):
+        os.makedirs(case.path("class", "Boris"))
+        os.makedirs(case.path("class", "Anna"))
+        mounted = subprocess.run(["mount", "--bind", case.path("class", "Boris"),
+                                  case.path("class", "Anna")], capture_output=True)
+        if mounted.returncode != 0:
+            raise GroupSkipped(f"mount --bind refused: {mounted.stderr.decode().strip()}")
+        try:
+            roster = roster_file(case, [("Anna", 10), ("Boris", 100)], header="student,variant")
+            status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster,
+                                       "--key", "key.csv"])
+            expect_status(status, 1, err)
+            check("rows 2 and 3: 'Anna' and 'Boris' are one folder on this disk" in err,
+                  f"standard error {err!r}")
+            check(not os.listdir(case.path("class", "Boris")) and
+                  not os.path.exists(case.path("key.csv")), "the refused run wrote")
+        finally:
+            subprocess.run(["umount", case.path("class", "Anna")], check=False)
+    yield "one folder under two names by a bind mount: refused with both rows", bind_alias
+
+    def fat(case):
+        image = case.path("fat.img")
+        with open(image, "wb") as f:
+            f.truncate(32 * MIB)
+        subprocess.run(["mkfs.vfat", image], check=True, capture_output=True)
+        disk = case.folder("disk")
+        mounted = subprocess.run(["fusefat", "-o", "rw+", image, disk], capture_output=True)
+        if mounted.returncode != 0:
+            raise GroupSkipped(f"fusefat refused: {mounted.stderr.decode().strip()}")
+        try:
+            os.makedirs(os.path.join(disk, "class", "ANNA"))
+            check(os.path.isdir(os.path.join(disk, "class", "anna")), "the FAT mount keeps case")
+            for names, message in [(["Anna", "ANNA"], "rows 2 and 3: 'Anna' and 'ANNA' would be one folder"),
+                                   (["Boris", "Anna", "bORIS"], "rows 2 and 4: 'Boris' and 'bORIS'")]:
+                roster = roster_file(case, names)
+                status, _, err = case.run(["lab1", "--year", YEAR, "-o", os.path.join(disk, "class"),
+                                           "--roster", roster, "--key", "key.csv"])
+                expect_status(status, 2, err)
+                check(message in err, f"standard error {err!r}")
+                check(tree(disk) == ["class", "class/ANNA"], f"the refused run wrote {tree(disk)}")
+            # A class that the case-blind disk takes: the existing ANNA is Anna's folder.
+            roster = roster_file(case, ["Anna", "Boris"])
+            status, _, err = case.run(["lab1", "--year", YEAR, "-o", os.path.join(disk, "class"),
+                                       "--roster", roster, "--key", "key.csv"])
+            expect_status(status, 0, err)
+            rows, wrong = student_keys_match(os.path.join(disk, "class"), case.path("key.csv"))
+            check(len(rows) == 2 and not wrong, f"key rows {rows}, wrong {wrong}")
+        finally:
+            subprocess.run(["fusermount", "-u", disk], check=False)
+    yield "a FAT disk that ignores case: Anna and ANNA refused, a class written", fat
+
+
+def folder_race(args):
+    """Two runs at once into a folder that does not exist yet, 100 times: one run writes the
+    folder's file whole, the other is refused, and the folder is never taken from the winner."""
+    def run(case):
+        status, _, err = case.run(["lab5", "--year", YEAR, "-o", "solo", "65535"])
+        expect_status(status, 0, err)
+        with open(case.path("solo", "Lab_5_65.txt"), "rb") as f:
+            reference = f.read()
+        pairs = 100
+        at_once = 4  # pairs running together, so that the group ends in seconds
+        failures = []
+        for first in range(0, pairs, at_once):
+            started = []
+            for pair in range(first, min(first + at_once, pairs)):
+                folder = f"fresh{pair}"
+                started.append((folder, [case.start(["lab5", "--year", YEAR, "-o", folder, "65535"])
+                                         for _ in range(2)]))
+            for folder, runs in started:
+                statuses = [r.finish() for r in runs]
+                errs = [r.err.decode() for r in runs]
+                try:
+                    with open(case.path(folder, "Lab_5_65.txt"), "rb") as f:
+                        whole = f.read() == reference
+                except FileNotFoundError:
+                    whole = False
+                losers_told = all(s == 0 or "another labgen run is writing" in e
+                                  for s, e in zip(statuses, errs))
+                if sorted(statuses) != [0, 1] or not whole or not losers_told:
+                    failures.append(f"{folder}: {statuses} {errs}")
+        check(not failures, f"{len(failures)} of {pairs} pairs went wrong, such as {failures[:2]}")
+    yield "100 racing pairs into a missing folder: each one success and its file whole", run
+
+
+def broken_keys(args):
+    """A key of --unlike that was cut short or damaged is refused with its line (2), and
+    nothing is written; the whole key is still read."""
+    keys = {}
+
+    def key_of(case, kind):
+        if kind not in keys:
+            path = case.path(f"key25.{kind}")
+            status, _, err = case.run(["lab5", "--year", "2025", "-o", case.path("old"),
+                                       "--key", path, "1-30"])
+            expect_status(status, 0, err)
+            with open(path, "rb") as f:
+                keys[kind] = f.read()
+        return keys[kind]
+
+    def cut(n):
+        return lambda data: data[:n]
+
+    def damaged(old, new):
+        return lambda data: data.replace(old, new, 1)
+
+    rows = [("csv", "cut inside a row", cut(3000), "fields, but the key's columns are"),
+            ("csv", "cut inside the header", cut(100), "line 1: the key ends inside this record"),
+            ("csv", "cut inside its last field", lambda data: data[:-3],
+             "the key ends inside this record"),
+            ("csv", "a row with a field too many", damaged(b",TRUE\n", b",TRUE,1\n"), "more than 44 fields"),
+            ("csv", "a variant that is no number", damaged(b"\n2,2025,", b"\nx,2025,"),
+             "line 3: a variant that is not 0 to 65535"),
+            ("json", "cut inside a record", cut(5000), "the key ends before its JSON is closed"),
+            ("json", "cut before its last brace", lambda data: data[:-2],
+             "the key ends before its JSON is closed"),
+            ("json", "a sha256 cut short", damaged(b'"sha256": "0f667fef', b'"sha256": "0f6'),
+             "a sha256 that is not 64 hexadecimal digits"),
+            ("json", "a comma missing", damaged(b'", "sha256"', b'" "sha256"'), "expected")]
+    for kind, what, change, message in rows:
+        def run(case, kind=kind, change=change, message=message):
+            data = change(key_of(case, kind))
+            path = case.path(f"broken.{kind}")
+            with open(path, "wb") as f:
+                f.write(data)
+            status, _, err = case.run(["lab5", "--year", "2025", "-o", case.path("new"), "--unlike",
+                                       path, "--count", "30"])
+            expect_status(status, 2, err)
+            check(message in err and re.search(r"broken\.\w+': line \d+: ", err),
+                  f"standard error {err!r}")
+            check(not os.path.exists(case.path("new")), "the refused run wrote")
+        yield f"a {kind} key {what}: refused with its line, nothing written", run
+
+    for kind in ["csv", "json"]:
+        def whole(case, kind=kind):
+            path = case.path(f"whole.{kind}")
+            with open(path, "wb") as f:
+                f.write(key_of(case, kind))
+            status, _, err = case.run(["lab5", "--year", "2025", "-o", case.path("new"), "--unlike",
+                                       path, "--count", "3"])
+            expect_status(status, 0, err)
+            check(sorted(os.listdir(case.path("new"))) == ["Lab_5_31.txt", "Lab_5_32.txt",
+                                                           "Lab_5_33.txt"], "files")
+        yield f"the whole {kind} key read", whole
+
+
+def out_of_memory(args):
+    """Memory bounded by what labgen reads, and its end told when there is none left: a 50 MiB
+    key of commas is refused within a small multiple of its size; under a limit of address
+    space too small, labgen says "out of memory" (1) and leaves nothing; a class under ever
+    smaller limits is written whole or not at all."""
+    if b"__asan_init" in open(args.labgen, "rb").read():
+        raise GroupSkipped("the address sanitizer needs its address space unbounded")
+
+    def limit_of(size):
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (size, size))
+        return limited
+
+    def commas(case):
+        path = case.path("commas.csv")
+        with open(path, "wb") as f:
+            f.write(b"," * (50 * MIB))
+        return path
+
+    def refused_in_bounds(case):
+        path = commas(case)
+        status, _, err, peak = run_measured(
+            [args.labgen, "lab5", "-o", "out", "--unlike", path, "--count", "3"], case.dir,
+            limit_of(1000000 * 1024))
+        err = err.decode()
+        expect_status(status, 2, err)
+        check("line 1: more than 1000 fields" in err, f"standard error {err!r}")
+        check(peak * 1024 < 4 * 50 * MIB + 64 * MIB, f"peak memory {peak} KiB")
+        check(not os.path.exists(case.path("out")), "the refused run wrote")
+    yield "a 50 MiB key of commas: refused within 4 times its size", refused_in_bounds
+
+    def too_little(case):
+        path = commas(case)
+        status, _, err, _ = run_measured(
+            [args.labgen, "lab5", "-o", "out", "--unlike", path, "--count", "3"], case.dir,
+            limit_of(40 * MIB))
+        err = err.decode()
+        expect_status(status, 1, err)
+        check(err == "labgen: out of memory\n", f"standard error {err!r}")
+        check(not os.path.exists(case.path("out")), "the run wrote")
+    yield "the same key with 40 MiB of address space: out of memory, nothing written", too_little
+
+    def shrinking(case):
+        roster = roster_file(case, [f"Студент {i}" for i in range(2000)])
+        told = 0
+        for mib in [1024, 400, 200, 150, 100, 60, 40, 20]:
+            out = f"out{mib}"
+            status, _, err, _ = run_measured(
+                [args.labgen, "lab1", "--year", YEAR, "-o", out, "--roster", roster, "--key",
+                 f"{out}.csv"], case.dir, limit_of(mib * MIB))
+            err = err.decode()
+            if status == 0:
+                rows, wrong = student_keys_match(case.path(out), case.path(f"{out}.csv"))
+                check(len(rows) == 2000 and not wrong, f"{mib} MiB: a false key")
+                continue
+            told += 1
+            check(status == 1 and err == "labgen: out of memory\n",
+                  f"{mib} MiB: exit status {status}, standard error {err!r}")
+            check(not os.path.exists(case.path(out)) and not os.path.exists(case.path(f"{out}.csv")),
+                  f"{mib} MiB: the failed run left {tree(case.dir)}")
+        check(told > 0, "no limit was small enough to run out of memory")
+    yield "a class under ever smaller limits: whole, or out of memory and nothing left", shrinking
+
+
 GROUPS = {
     "file-size-limit": file_size_limit,
     "concurrent-batches": concurrent_batches,
@@ -522,6 +849,11 @@ GROUPS = {
     "unbounded-input": unbounded_input,
     "interrupted-reads": interrupted_reads,
     "standard-output": standard_output,
+    "student-folders": student_folders,
+    "mounted-folders": mounted_folders,
+    "folder-race": folder_race,
+    "broken-keys": broken_keys,
+    "out-of-memory": out_of_memory,
 }
 
 

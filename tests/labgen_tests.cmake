@@ -23,12 +23,14 @@ labgen_compare(lab67_full_names_2026 lab67gen lab67 2026 --full-names 10 100)
 add_test(NAME labgen.e2e.command_line
   COMMAND ${LABGEN_E2E} cli $<TARGET_FILE:labgen> $<TARGET_FILE:lab67gen> $<TARGET_FILE:lab5gen>)
 
-# labgen against file-size limits, signals, rival and killed batches, endless input and a
-# standard output that takes nothing, as a process (tests/labgen_failures.py).
+# labgen against file-size limits, signals, rival and killed batches, endless input, a
+# standard output that takes nothing, students' folders that are links or one folder, racing
+# runs, broken keys and too little memory, as a process (tests/labgen_failures.py).
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   foreach(group IN ITEMS file-size-limit concurrent-batches killed-batch unbounded-input
-                         interrupted-reads standard-output)
+                         interrupted-reads standard-output student-folders mounted-folders
+                         folder-race broken-keys out-of-memory)
     add_test(NAME labgen.failure.${group}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_failures.py
         --labgen $<TARGET_FILE:labgen> ${group})

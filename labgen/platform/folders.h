@@ -28,12 +28,35 @@ std::string open_batch_folder(const std::string& path, BatchFolder& folder);
 // Gives back the lock and closes the folder.
 void close_batch_folder(BatchFolder& folder);
 
+// Opens the folder `name` (a single name) inside `parent` as `folder`, never through a link;
+// when it is missing and `make` holds, makes it first (kMade). kLink: `name` is a link, kNotFolder:
+// something else than a folder; kFailed sets `error` to the system's message.
+enum class SubfolderOpen { kOpened, kMade, kLink, kNotFolder, kFailed };
+SubfolderOpen open_subfolder(const BatchFolder& parent, const std::string& name, bool make,
+                             BatchFolder& folder, std::string& error);
+// The identity (device, inode) of what `name` inside `parent` leads to, links followed; false
+// when it leads nowhere.
+bool entry_identity(const BatchFolder& parent, const std::string& name, std::uint64_t& device,
+                    std::uint64_t& inode);
+// Opens the folder that holds `folder` (its "..").
+std::string open_parent_folder(const BatchFolder& folder, BatchFolder& parent);
+// False once the open folder has been removed (a folder can be removed while it is open).
+bool folder_still_named(const BatchFolder& folder);
+// Removes the folder `path` if it is empty and no run holds its lock (lock_batch_folder's);
+// true when it is gone.
+bool remove_folder_unless_locked(const std::string& path, const std::string& lock_name);
+// The separator that joins a folder and a name inside it.
+char path_separator();
+
 enum class FolderLock { kLocked, kBusy, kUnsupported };
 // Takes the folder's exclusive lock without waiting: kBusy when another run holds it,
 // kUnsupported when the file system has no locks. The lock goes with the process. Where a lock
 // needs a file of its own (Windows), it is the hidden file `lock_name` in the folder, removed
 // when the lock goes; elsewhere the open folder itself is locked.
 FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name);
+// Takes a shared hold on the folder's lock and gives it back at once: kBusy when another run
+// holds the lock itself.
+FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock_name);
 
 // The names of the regular files in the folder (no folders, no links) for which `wanted` holds.
 std::vector<std::string> regular_files_in(const BatchFolder& folder,
@@ -62,6 +85,8 @@ std::string flush_file_system(const BatchFolder& folder);
 std::string flush_file(const BatchFolder& folder, const std::string& name);
 // Flushes the folder's entries (the renames) to the disk, where the system can.
 void flush_folder_entries(const BatchFolder& folder);
+// The same for the folder `name` inside `parent`.
+void flush_subfolder_entries(const BatchFolder& parent, const std::string& name);
 
 // Renames `from` onto `to` in the folder, replacing a file (or a link itself) under `to` at
 // once; returns "" or the system's message.

@@ -74,6 +74,91 @@ std::string open_batch_folder(const std::string& path, BatchFolder& folder) {
   return "";
 }
 
+SubfolderOpen open_subfolder(const BatchFolder& parent, const std::string& name, bool make,
+                             BatchFolder& folder, std::string& error) {
+  const int at = fd_of(parent.handle);
+  folder.path = parent.path.empty() || parent.path.back() == '/' ? parent.path + name
+                                                                   : parent.path + "/" + name;
+  bool made = false;
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat info {};
+      if (::fstat(fd, &info) != 0) {
+        error = error_text(errno);
+        ::close(fd);
+        return SubfolderOpen::kFailed;
+      }
+      folder.handle = fd;
+      folder.device = static_cast<std::uint64_t>(info.st_dev);
+      folder.inode = static_cast<std::uint64_t>(info.st_ino);
+      return made ? SubfolderOpen::kMade : SubfolderOpen::kOpened;
+    }
+    const int open_error = errno;
+    if (open_error == ENOENT && make && attempt < 3) {
+      if (::mkdirat(at, name.c_str(), 0777) == 0) {
+        made = true;
+      } else if (errno != EEXIST) {
+        error = error_text(errno);
+        return SubfolderOpen::kFailed;
+      }
+      continue;
+    }
+    struct stat info {};
+    if ((open_error == ELOOP || open_error == ENOTDIR) &&
+        ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      return S_ISLNK(info.st_mode) ? SubfolderOpen::kLink : SubfolderOpen::kNotFolder;
+    }
+    error = error_text(open_error);
+    return SubfolderOpen::kFailed;
+  }
+}
+
+bool entry_identity(const BatchFolder& parent, const std::string& name, std::uint64_t& device,
+                    std::uint64_t& inode) {
+  struct stat info {};
+  if (::fstatat(fd_of(parent.handle), name.c_str(), &info, 0) != 0) return false;
+  device = static_cast<std::uint64_t>(info.st_dev);
+  inode = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+std::string open_parent_folder(const BatchFolder& folder, BatchFolder& parent) {
+  parent.path = folder.path + "/..";
+  const int fd = ::openat(fd_of(folder.handle), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return error_text(error);
+  }
+  parent.handle = fd;
+  parent.device = static_cast<std::uint64_t>(info.st_dev);
+  parent.inode = static_cast<std::uint64_t>(info.st_ino);
+  return "";
+}
+
+bool folder_still_named(const BatchFolder& folder) {
+  struct stat info {};
+  return ::fstat(fd_of(folder.handle), &info) != 0 || info.st_nlink > 0;
+}
+
+// Under the lock, so that a folder that another run has just opened to lock is never removed
+// from under it once that run holds the lock (it then finds the folder still named).
+bool remove_folder_unless_locked(const std::string& path, const std::string&) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  const bool removed = (result == 0 || errno != EWOULDBLOCK) && ::rmdir(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+char path_separator() { return '/'; }
+
 void close_batch_folder(BatchFolder& folder) {
   if (folder.handle != kNoFile) ::close(fd_of(folder.handle));
   folder.handle = kNoFile;
@@ -88,6 +173,16 @@ FolderLock lock_batch_folder(BatchFolder& folder, const std::string&) {
   } while (result != 0 && errno == EINTR);
   if (result != 0) return errno == EWOULDBLOCK ? FolderLock::kBusy : FolderLock::kUnsupported;
   folder.lock = folder.handle;
+  return FolderLock::kLocked;
+}
+
+FolderLock probe_batch_folder(const BatchFolder& folder, const std::string&) {
+  int result;
+  do {
+    result = ::flock(fd_of(folder.handle), LOCK_SH | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno == EWOULDBLOCK ? FolderLock::kBusy : FolderLock::kUnsupported;
+  ::flock(fd_of(folder.handle), LOCK_UN);
   return FolderLock::kLocked;
 }
 
@@ -179,6 +274,14 @@ std::string flush_file(const BatchFolder& folder, const std::string& name) {
 }
 
 void flush_folder_entries(const BatchFolder& folder) { flush_to_disk(fd_of(folder.handle), false); }
+
+void flush_subfolder_entries(const BatchFolder& parent, const std::string& name) {
+  const int fd =
+      ::openat(fd_of(parent.handle), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  flush_to_disk(fd, false);
+  ::close(fd);
+}
 
 std::string rename_replacing(const BatchFolder& folder, const std::string& from,
                              const std::string& to) {

@@ -113,6 +113,69 @@ FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) 
   return FolderLock::kLocked;
 }
 
+// The same lock file as lock_batch_folder, taken and given back at once.
+FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock_name) {
+  const HANDLE lock = CreateFileA(inside(folder, lock_name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kBusy
+                                                     : FolderLock::kUnsupported;
+  }
+  CloseHandle(lock);
+  return FolderLock::kLocked;
+}
+
+SubfolderOpen open_subfolder(const BatchFolder& parent, const std::string& name, bool make,
+                             BatchFolder& folder, std::string& error) {
+  const std::string path = inside(parent, name);
+  bool made = false;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && make) {
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      made = true;
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      error = last_error_text();
+      return SubfolderOpen::kFailed;
+    }
+    attributes = GetFileAttributesA(path.c_str());
+  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = last_error_text();
+    return SubfolderOpen::kFailed;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return SubfolderOpen::kLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SubfolderOpen::kNotFolder;
+  error = open_batch_folder(path, folder);
+  if (!error.empty()) return SubfolderOpen::kFailed;
+  return made ? SubfolderOpen::kMade : SubfolderOpen::kOpened;
+}
+
+bool entry_identity(const BatchFolder& parent, const std::string& name, std::uint64_t& device,
+                    std::uint64_t& inode) {
+  BatchFolder target;
+  if (!open_batch_folder(inside(parent, name), target).empty()) return false;
+  device = target.device;
+  inode = target.inode;
+  close_batch_folder(target);
+  return true;
+}
+
+std::string open_parent_folder(const BatchFolder& folder, BatchFolder& parent) {
+  return open_batch_folder(inside(folder, ".."), parent);
+}
+
+bool folder_still_named(const BatchFolder&) { return true; }
+
+bool remove_folder_unless_locked(const std::string& path, const std::string& lock_name) {
+  BatchFolder folder;
+  folder.path = path;
+  if (probe_batch_folder(folder, lock_name) == FolderLock::kBusy) return false;
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+char path_separator() { return '\\'; }
+
 std::vector<std::string> regular_files_in(const BatchFolder& folder,
                                           bool (*wanted)(std::string_view name)) {
   std::vector<std::string> names;
@@ -184,6 +247,7 @@ std::string flush_file(const BatchFolder& folder, const std::string& name) {
 // A folder's entries cannot be flushed on their own; MOVEFILE_WRITE_THROUGH made each rename
 // reach the disk before it returned.
 void flush_folder_entries(const BatchFolder&) {}
+void flush_subfolder_entries(const BatchFolder&, const std::string&) {}
 
 std::string rename_replacing(const BatchFolder& folder, const std::string& from,
                              const std::string& to) {
