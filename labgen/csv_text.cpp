@@ -41,15 +41,14 @@ CsvReader::CsvReader(std::string_view text) : text_(text), most_fields_(kMostCsv
 
 bool CsvReader::next(CsvRecord& record) {
   record.clear();
-  if (!error_.empty() || at_ >= text_.size()) return false;
+  if (fault_ != Fault::kNone || at_ >= text_.size()) return false;
   ++number_;
   std::string field;
   bool any = false;  // the record has a character or a quote, beside separators
   const auto blank = [&](char c) { return (c == ' ' || c == '\t') && c != separator_; };
   const auto end_field = [&] {
     if (record.size() == most_fields_) {
-      error_ = "record " + std::to_string(number_) + " has more than " +
-               std::to_string(most_fields_) + (most_fields_ == 1 ? " field" : " fields");
+      fault_ = Fault::kTooManyFields;
       return false;
     }
     record.push_back(std::move(field));
@@ -76,7 +75,7 @@ bool CsvReader::next(CsvRecord& record) {
         }
       }
       if (!closed) {
-        error_ = "record " + std::to_string(number_) + ": a quoted field is not closed";
+        fault_ = Fault::kOpenQuote;
         record.clear();
         return false;
       }
@@ -100,6 +99,19 @@ bool CsvReader::next(CsvRecord& record) {
   if (!end_field()) return false;
   if (!any) record.clear();
   return true;
+}
+
+std::string CsvReader::error() const {
+  switch (fault_) {
+    case Fault::kNone:
+      return "";
+    case Fault::kOpenQuote:
+      return "record " + std::to_string(number_) + ": a quoted field is not closed";
+    case Fault::kTooManyFields:
+      return "record " + std::to_string(number_) + " has more than " +
+             std::to_string(most_fields_) + (most_fields_ == 1 ? " field" : " fields");
+  }
+  return "";
 }
 
 CsvText parse_csv(std::string_view text) {

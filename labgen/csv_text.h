@@ -23,15 +23,21 @@ class CsvReader {
   explicit CsvReader(std::string_view text);
 
   // Reads the next record into `record`; false at the end of the text or on a fault, which
-  // error() then names ("record 4: a quoted field is not closed").
+  // fault() then names, in the record number().
   bool next(CsvRecord& record);
 
-  // A record of more than `most` fields is a fault ("record 2 has more than 3 fields"), found
-  // before the fields past it are held.
+  // A record of more than `most` fields is a fault (kTooManyFields), found before the fields
+  // past it are held.
   void limit_fields(std::size_t most) { most_fields_ = most; }
+  std::size_t most_fields() const { return most_fields_; }
+
+  enum class Fault { kNone, kOpenQuote, kTooManyFields };
+  Fault fault() const { return fault_; }
+  // The fault in English, for tests and tools: "record 4: a quoted field is not closed", ""
+  // when there is none. Rosters and keys name their faults in their own terms.
+  std::string error() const;
 
   std::size_t number() const { return number_; }  // of the last record read, from 1
-  const std::string& error() const { return error_; }
   char separator() const { return separator_; }
 
  private:
@@ -40,7 +46,7 @@ class CsvReader {
   std::size_t number_ = 0;
   std::size_t most_fields_;
   char separator_ = ',';
-  std::string error_;
+  Fault fault_ = Fault::kNone;
 };
 
 // The most fields that a record may have before the reader is told otherwise: more than any

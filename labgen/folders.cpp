@@ -71,11 +71,7 @@ std::vector<int> add_student_folders(OutputBatch& batch, FolderMaker& maker, int
   std::vector<int> folders;
   folders.reserve(students.size());
   std::map<int, std::size_t> students_of_folders;  // batch folder -> index in `students`
-  const auto pair_of = [&](std::size_t first, std::size_t second) {
-    return "rows " + std::to_string(students[first].row) + " and " +
-           std::to_string(students[second].row) + ": '" + students[first].student + "' and '" +
-           students[second].student + "'";
-  };
+
   for (std::size_t i = 0; i < students.size(); ++i) {
     const RosterEntry& student = students[i];
     lab::SubfolderOpen how{};
@@ -95,29 +91,31 @@ std::vector<int> add_student_folders(OutputBatch& batch, FolderMaker& maker, int
               lab::entry_identity(batch.holder(output), students[k].folder, other_device,
                                   other_inode) &&
               other_device == device && other_inode == inode) {
-            throw FolderRefused(pair_of(std::min(i, k), std::max(i, k)) +
-                              " would be one folder: '" + path + "' is a link to '" +
-                              students[k].folder + "'");
+            const RosterEntry& first = students[std::min(i, k)];
+            const RosterEntry& second = students[std::max(i, k)];
+            throw FolderRefused(tr("rows {1} and {2}: '{3}' and '{4}' would be one folder: '{5}' "
+                                   "is a link to '{6}'",
+                                   first.row, second.row, first.student, second.student, path,
+                                   students[k].folder));
           }
         }
       }
-      throw FolderRefused("row " + std::to_string(student.row) + ": '" + path +
-                        "' is a link, not a folder of its own inside '" +
-                        batch.folder_path(output) + "'");
+      throw FolderRefused(tr("row {1}: '{2}' is a link, not a folder of its own inside '{3}'",
+                             student.row, path, batch.folder_path(output)));
     }
     if (folder < 0) {
-      throw FolderRefused("row " + std::to_string(student.row) + ": '" + path +
-                        "' is a file, not a folder");
+      throw FolderRefused(tr("row {1}: '{2}' is a file, not a folder", student.row, path));
     }
     if (how == lab::SubfolderOpen::kMade) maker.note_made(path);
     if (folder == output) {
-      throw FolderRefused("row " + std::to_string(student.row) + ": '" + path + "' is the folder '" +
-                        batch.folder_path(output) + "' itself");
+      throw FolderRefused(tr("row {1}: '{2}' is the folder '{3}' itself", student.row, path,
+                             batch.folder_path(output)));
     }
     const auto [where, fresh] = students_of_folders.emplace(folder, i);
     if (!fresh) {
-      throw FolderRefused(pair_of(where->second, i) + " are one folder on this disk, '" + path +
-                        "'");
+      const RosterEntry& first = students[where->second];
+      throw FolderRefused(tr("rows {1} and {2}: '{3}' and '{4}' are one folder on this disk, '{5}'",
+                             first.row, student.row, first.student, student.student, path));
     }
     folders.push_back(folder);
   }
@@ -154,9 +152,9 @@ std::string key_name_clash(const GenerateRequest& request, const std::vector<Ros
     const std::string identity = folder_identity(name);
     for (const RosterEntry& student : students) {
       if (folder_identity(student.folder) == identity) {
-        return "row " + std::to_string(student.row) + ": the student '" + student.student +
-               "' would have a folder of the name of the key's file '" + name + "' in '" +
-               output_folder + "'; write the key under another name or elsewhere";
+        return tr("row {1}: the student '{2}' would have a folder of the name of the key's file "
+                  "'{3}' in '{4}'; write the key under another name or elsewhere",
+                  student.row, student.student, name, output_folder);
       }
     }
   }

@@ -110,7 +110,7 @@ int OutputBatch::add_subfolder(int parent, const std::string& name, lab::Subfold
     case lab::SubfolderOpen::kNotFolder:
       return -1;
     case lab::SubfolderOpen::kFailed:
-      throw OutputError("cannot make the folder '" + folder.open.path + "': " + error);
+      throw OutputError(tr("cannot make the folder '{1}': {2}", folder.open.path, error));
   }
   if (const int earlier = known_folder(folder.open.device, folder.open.inode); earlier >= 0) {
     lab::close_batch_folder(folder.open);
@@ -126,7 +126,7 @@ int OutputBatch::add_subfolder(int parent, const std::string& name, lab::Subfold
   }
   lab::close_batch_folder(folder.open);
   if (lock == lab::FolderLock::kBusy) {
-    throw FolderBusy("another labgen run is writing into the folder '" + folder.open.path + "'");
+    throw FolderBusy(tr("another labgen run is writing into the folder '{1}'", folder.open.path));
   }
   folders_.push_back(std::move(folder));
   first_of_identity_.emplace(std::pair(folders_.back().open.device, folders_.back().open.inode),
@@ -145,8 +145,8 @@ void OutputBatch::check_outer_folder(const Folder& folder) const {
   const bool busy = !own && lab::probe_batch_folder(outer, kLockName) == lab::FolderLock::kBusy;
   lab::close_batch_folder(outer);
   if (busy) {
-    throw FolderBusy("another labgen run is writing into the folder that holds '" +
-                     folder.open.path + "'");
+    throw FolderBusy(
+        tr("another labgen run is writing into the folder that holds '{1}'", folder.open.path));
   }
 }
 
@@ -163,7 +163,7 @@ void OutputBatch::lock_and_clean(Folder& folder) {
       break;
   }
   if (!lab::folder_still_named(folder.open)) {
-    throw FolderGone("the folder '" + folder.open.path + "' was removed while it was opened");
+    throw FolderGone(tr("the folder '{1}' was removed while it was opened", folder.open.path));
   }
   check_outer_folder(folder);
   for (const std::string& name : lab::regular_files_in(folder.open, is_temporary_name)) {

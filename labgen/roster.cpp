@@ -5,6 +5,7 @@
 #include <map>
 
 #include "labgen/csv_text.h"
+#include "labgen/messages.h"
 #include "labgen/unicode_text.h"
 #include "labgen/variant_list.h"
 
@@ -87,14 +88,14 @@ std::string shown_name(std::string_view name) {
 std::string roster_text(std::string_view bytes, bool& windows_1251, std::string& error) {
   if (bytes.starts_with("\xEF\xBB\xBF")) {
     bytes.remove_prefix(3);
-    if (!is_utf8(bytes)) error = "it starts as UTF-8 but holds bytes that are not UTF-8";
+    if (!is_utf8(bytes)) error = tr("its text is not UTF-8 after a UTF-8 byte order mark");
     return std::string(bytes);
   }
   const bool little = bytes.starts_with("\xFF\xFE");
   if (little || bytes.starts_with("\xFE\xFF")) {
     std::optional<std::string> text = utf16_to_utf8(bytes.substr(2), !little);
     if (!text) {
-      error = "it starts as UTF-16 but is not UTF-16 throughout";
+      error = tr("its text is not UTF-16 after a UTF-16 byte order mark");
       return {};
     }
     return std::move(*text);
@@ -104,31 +105,36 @@ std::string roster_text(std::string_view bytes, bool& windows_1251, std::string&
   return windows1251_to_utf8(bytes);
 }
 
-std::string quoted_list(std::string_view which, const CsvRecord& fields) {
+std::string quoted_list(const CsvRecord& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    out += i == 0 ? "" : i + 1 == fields.size() ? " and " : ", ";
+    if (i > 0) out += ", ";
     out.append(1, '\'').append(shown_name(trimmed(fields[i]))).append(1, '\'');
   }
-  return std::string(which).append(out);
+  return out;
 }
 
 // Two rows whose names would be one folder.
 std::string clash_message(const RosterEntry& first, const RosterEntry& second) {
   if (first.student == second.student) {
-    return "row " + std::to_string(second.row) + ": the name '" + shown_name(second.student) +
-           "' is a duplicate of row " + std::to_string(first.row);
+    return tr("row {1}: the name '{2}' is a duplicate of row {3}", second.row,
+              shown_name(second.student), first.row);
   }
-  const std::string rows = "rows " + std::to_string(first.row) + " and " +
-                           std::to_string(second.row) + ": '" + shown_name(first.student) +
-                           "' and '" + shown_name(second.student) + "' ";
-  if (first.folder == second.folder) return rows + "would both be the folder '" + first.folder + "'";
-  return rows + "would be one folder on systems that ignore case (Windows, macOS)";
+  if (first.folder == second.folder) {
+    return tr("rows {1} and {2}: '{3}' and '{4}' would both be the folder '{5}'", first.row,
+              second.row, shown_name(first.student), shown_name(second.student), first.folder);
+  }
+  return tr("rows {1} and {2}: '{3}' and '{4}' would be one folder on systems that ignore case "
+            "(Windows, macOS)",
+            first.row, second.row, shown_name(first.student), shown_name(second.student));
 }
 
 // A fault of the CSV by the roster's numbering: "row 4: a quoted field is not closed".
-std::string as_rows(const std::string& csv_error) {
-  return csv_error.starts_with("record ") ? "row " + csv_error.substr(7) : csv_error;
+std::string csv_fault(const CsvReader& reader) {
+  if (reader.fault() == CsvReader::Fault::kOpenQuote) {
+    return tr("row {1}: a quoted field is not closed", reader.number());
+  }
+  return tr("row {1} has more than {2} fields", reader.number(), reader.most_fields());
 }
 
 }  // namespace
@@ -136,32 +142,32 @@ std::string as_rows(const std::string& csv_error) {
 StudentFolder student_folder_name(std::string_view name) {
   StudentFolder result;
   if (name.empty()) {
-    result.refusal = "it is empty";
+    result.refusal = tr("it is empty");
     return result;
   }
   const std::optional<std::u32string> chars = utf8_to_code_points(name);
   if (!chars) {
-    result.refusal = "it is not UTF-8";
+    result.refusal = tr("it is not UTF-8");
     return result;
   }
   if (name.size() > kLongestName) {
-    result.refusal = "it is longer than " + std::to_string(kLongestName) + " bytes";
+    result.refusal = tr("it is longer than {1} bytes", kLongestName);
     return result;
   }
   for (const char32_t c : *chars) {
     if (is_hidden_character(c)) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-      result.refusal = std::string("it holds an invisible or control character, ") + code;
+      result.refusal = tr("it holds an invisible or control character, {1}", code);
       return result;
     }
   }
   if (name.find_first_of("/\\") != std::string_view::npos) {
-    result.refusal = "it holds a path separator";
+    result.refusal = tr("it holds a path separator");
     return result;
   }
   if (name.front() == '.') {
-    result.refusal = "it starts with a dot";
+    result.refusal = tr("it starts with a dot");
     return result;
   }
   std::u32string folder = composed(*chars);
@@ -173,7 +179,7 @@ StudentFolder student_folder_name(std::string_view name) {
   while (!folder.empty() && (folder.back() == '.' || folder.back() == ' ')) folder.pop_back();
   result.folder = code_points_to_utf8(folder);
   if (windows_device_name(result.folder)) {
-    result.refusal = "it is the name of a device on Windows";
+    result.refusal = tr("it is the name of a device on Windows");
     result.folder.clear();
   }
   return result;
@@ -192,7 +198,8 @@ Roster parse_roster(std::string_view bytes) {
   CsvReader reader(text);
   CsvRecord record;
   if (!reader.next(record)) {
-    roster.error = reader.error().empty() ? "no line of column names" : as_rows(reader.error());
+    roster.error = reader.fault() == CsvReader::Fault::kNone ? tr("no line of column names")
+                                                             : csv_fault(reader);
     return roster;
   }
   const CsvRecord headers = record;
@@ -222,13 +229,13 @@ Roster parse_roster(std::string_view bytes) {
   if (student_column < 0) {
     std::string understood;
     for (std::size_t i = 0; i < kNameHeaders.size(); ++i) {
-      understood += i == 0 ? "" : i + 1 == kNameHeaders.size() ? " or " : ", ";
-      understood += std::string(kNameHeaders[i]);
+      understood += (i == 0 ? "" : ", ") + std::string(kNameHeaders[i]);
     }
-    roster.error = "row 1: no column of students' names " +
-                   (headers.empty() ? std::string("(the line is blank)")
-                                    : quoted_list("among ", headers)) +
-                   "; head the column of names " + understood + " (in any case)";
+    roster.error = headers.empty()
+                       ? tr("row 1: the line of column names is blank")
+                       : tr("row 1: no column of students' names among {1}; name the column of "
+                            "names one of {2}, in any case",
+                            quoted_list(headers), understood);
     return roster;
   }
   const std::size_t columns = headers.size();
@@ -236,13 +243,13 @@ Roster parse_roster(std::string_view bytes) {
   while (reader.next(record)) {
     if (record.empty()) continue;  // a blank line
     const std::size_t row = reader.number();
-    const std::string at = "row " + std::to_string(row) + ": ";
     for (std::size_t i = columns; i < record.size(); ++i) {
       if (trimmed(record[i]).empty()) continue;
-      const std::string separator = reader.separator() == '\t' ? "a TAB" : std::string("'") + reader.separator() + "'";
-      roster.error = at + std::to_string(record.size()) + " fields, but the line of column names has " +
-                     std::to_string(columns) + "; a name with " + separator +
-                     " in it goes in double quotes (\"Ivanov, Ivan\")";
+      const std::string separator =
+          reader.separator() == '\t' ? tr("a TAB") : std::string("'") + reader.separator() + "'";
+      roster.error = tr("row {1}: {2} fields, but the line of column names has {3}; a name with "
+                        "{4} in it goes in double quotes (\"Ivanov, Ivan\")",
+                        row, record.size(), columns, separator);
       roster.entries.clear();
       return roster;
     }
@@ -252,8 +259,8 @@ Roster parse_roster(std::string_view bytes) {
                  : std::string_view{};
     };
     if (roster.entries.size() == kMostStudents) {
-      roster.error = at + "more than " + std::to_string(kMostStudents) +
-                     " students, one for each variant at most";
+      roster.error = tr("row {1}: more than {2} students, one for each variant at most", row,
+                        kMostStudents);
       roster.entries.clear();
       return roster;
     }
@@ -263,9 +270,9 @@ Roster parse_roster(std::string_view bytes) {
     StudentFolder folder = student_folder_name(entry.student);
     if (!folder.refusal.empty()) {
       roster.error = entry.student.empty()
-                         ? at + "the name is empty"
-                         : at + "the name '" + shown_name(entry.student) +
-                               "' cannot be a folder: " + folder.refusal;
+                         ? tr("row {1}: the name is empty", row)
+                         : tr("row {1}: the name '{2}' cannot be a folder: {3}", row,
+                              shown_name(entry.student), folder.refusal);
       roster.entries.clear();
       return roster;
     }
@@ -280,7 +287,7 @@ Roster parse_roster(std::string_view bytes) {
     if (const std::string_view variant = field(variant_column); !variant.empty()) {
       entry.variant = parse_variant(variant);
       if (!entry.variant) {
-        roster.error = at + "'" + std::string(variant) + "' is not a variant number from 0 to 65535";
+        roster.error = tr("row {1}: '{2}' is not a variant number from 0 to 65535", row, variant);
         roster.entries.clear();
         return roster;
       }
@@ -290,13 +297,13 @@ Roster parse_roster(std::string_view bytes) {
     }
     roster.entries.push_back(std::move(entry));
   }
-  if (!reader.error().empty()) {
-    roster.error = as_rows(reader.error());
+  if (reader.fault() != CsvReader::Fault::kNone) {
+    roster.error = csv_fault(reader);
     roster.entries.clear();
     return roster;
   }
   if (roster.entries.empty()) {
-    roster.error = "no student";
+    roster.error = tr("no student");
     return roster;
   }
   roster.ok = true;

@@ -4,6 +4,7 @@
 
 #include "labgen/class_run.h"
 #include "labgen/csv_text.h"
+#include "labgen/messages.h"
 #include "labgen/sha256.h"
 
 namespace labgen {
@@ -26,8 +27,7 @@ std::optional<Lab> lab_of_file(std::string_view name) {
 }
 
 std::string other_lab(Lab found, Lab lab) {
-  return "a key of " + std::string(lab_info(found).program) + ", not of " +
-         std::string(lab_info(lab).program);
+  return tr("a key of {1}, not of {2}", lab_info(found).program, lab_info(lab).program);
 }
 
 bool is_number_text(std::string_view text, unsigned least, unsigned most) {
@@ -45,16 +45,17 @@ bool is_number_text(std::string_view text, unsigned least, unsigned most) {
 // string it reads at a time; only the records' "sha256", "file" and "program" are kept.
 class KeyJson {
  public:
-  KeyJson(std::string_view text, Lab lab, std::set<std::string>& mine)
-      : text_(text), lab_(lab), mine_(mine) {}
+  // `first_line`: the number of the text's first line in its file.
+  KeyJson(std::string_view text, std::size_t first_line, Lab lab, std::set<std::string>& mine)
+      : text_(text), lab_(lab), mine_(mine), line_(first_line) {}
 
   // "" or why the text is no key: "line 7: the text ends before the JSON is closed".
   std::string read() {
     skip_space();
     if (!object(0)) return error_;
     skip_space();
-    if (at_ != text_.size()) fail("text after the end of the JSON");
-    if (error_.empty() && !program_seen_) error_ = "not an answer key that labgen wrote";
+    if (at_ != text_.size()) fail(tr("text after the end of the JSON"));
+    if (error_.empty() && !program_seen_) error_ = tr("not an answer key that labgen wrote");
     return error_;
   }
 
@@ -63,11 +64,11 @@ class KeyJson {
 
   bool fail(std::string_view what) {
     if (error_.empty()) {
-      error_ = "line " + std::to_string(line_) + ": " + std::string(what);
+      error_ = tr("line {1}: {2}", line_, what);
     }
     return false;
   }
-  bool fail_at_end() { return fail("the key ends before its JSON is closed (cut short?)"); }
+  bool fail_at_end() { return fail(tr("the key ends before its JSON is closed (cut short?)")); }
 
   void skip_space() {
     while (at_ < text_.size()) {
@@ -84,7 +85,7 @@ class KeyJson {
   bool take(char c) {
     skip_space();
     if (at_ == text_.size()) return fail_at_end();
-    if (text_[at_] != c) return fail(std::string("'") + c + "' expected");
+    if (text_[at_] != c) return fail(tr("'{1}' expected", std::string(1, c)));
     ++at_;
     return true;
   }
@@ -96,7 +97,7 @@ class KeyJson {
       if (at_ == text_.size()) return fail_at_end();
       const char c = text_[at_++];
       if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return fail("a control character inside a string");
+      if (static_cast<unsigned char>(c) < 0x20) return fail(tr("a control character inside a string"));
       if (c != '\\') {
         if (out != nullptr) *out += c;
         continue;
@@ -108,7 +109,7 @@ class KeyJson {
         for (int k = 0; k < 4; ++k) {
           if (std::string_view("0123456789abcdefABCDEF").find(text_[at_ + k]) ==
               std::string_view::npos) {
-            return fail("a \\u escape that is not 4 hexadecimal digits");
+            return fail(tr("a \\u escape that is not 4 hexadecimal digits"));
           }
         }
         at_ += 4;
@@ -116,7 +117,7 @@ class KeyJson {
       } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
         if (out != nullptr) *out += e;
       } else {
-        return fail("an unknown escape in a string");
+        return fail(tr("an unknown escape in a string"));
       }
     }
   }
@@ -129,12 +130,12 @@ class KeyJson {
       while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
       return at_ > from;
     };
-    if (!digits()) return at_ == text_.size() ? fail_at_end() : fail("a value expected");
-    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits())) return fail("a bad number");
+    if (!digits()) return at_ == text_.size() ? fail_at_end() : fail(tr("a value expected"));
+    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits())) return fail(tr("a bad number"));
     if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
       ++at_;
       if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
-      if (!digits()) return fail("a bad number");
+      if (!digits()) return fail(tr("a bad number"));
     }
     number_ = text_.substr(start, at_ - start);
     return true;
@@ -146,7 +147,7 @@ class KeyJson {
       return true;
     }
     return text_.size() - at_ < w.size() && w.starts_with(text_.substr(at_)) ? fail_at_end()
-                                                                             : fail("a value expected");
+                                                                             : fail(tr("a value expected"));
   }
 
   // Any value; `record` when it is an element of "variants", `key` its member name.
@@ -154,7 +155,7 @@ class KeyJson {
     skip_space();
     if (at_ == text_.size()) return fail_at_end();
     const char c = text_[at_];
-    if (depth > kDeepest) return fail("JSON nested too deep for a key");
+    if (depth > kDeepest) return fail(tr("JSON nested too deep for a key"));
     if (c == '{') return in_records ? record(depth + 1) : object(depth + 1);
     if (c == '[') return array(depth + 1, key == "variants" && depth == 0);
     if (c == '"') {
@@ -220,22 +221,22 @@ class KeyJson {
       if (key == "sha256" || key == "file") {
         std::string text;
         if (at_ < text_.size() && text_[at_] != '"') {
-          return fail("the " + key + " of a record is not a string");
+          return fail(tr("the {1} of a record is not a string", key));
         }
         if (!string(&text)) return false;
         if (key == "sha256") {
-          if (!is_hash(text)) return fail("a sha256 that is not 64 hexadecimal digits");
+          if (!is_hash(text)) return fail(tr("a sha256 that is not 64 hexadecimal digits"));
           sha = std::move(text);
           has_sha = true;
         } else if (const auto found = lab_of_file(text); !found) {
-          return fail("'" + text + "' is no file name of a program");
+          return fail(tr("'{1}' is no file name of a program", text));
         } else if (*found != lab_) {
           error_ = other_lab(*found, lab_);
           return false;
         }
       } else if (key == "variant") {
         if (!number()) return false;
-        if (!is_number_text(number_, 0, 65535)) return fail("a variant that is not 0 to 65535");
+        if (!is_number_text(number_, 0, 65535)) return fail(tr("a variant that is not 0 to 65535"));
       } else if (!value(depth, key, false)) {
         return false;
       }
@@ -247,7 +248,7 @@ class KeyJson {
     ++at_;
     if (!has_sha) {
       line_ = first_line;
-      return fail("a record without its sha256");
+      return fail(tr("a record without its sha256"));
     }
     mine_.insert(std::move(sha));
     return true;
@@ -257,7 +258,7 @@ class KeyJson {
   Lab lab_;
   std::set<std::string>& mine_;
   std::size_t at_ = 0;
-  std::size_t line_ = 1;
+  std::size_t line_;
   std::string_view number_;
   bool program_seen_ = false;
   std::string error_;
@@ -266,16 +267,9 @@ class KeyJson {
 std::size_t add_json_hashes(std::string_view text, std::size_t skipped_lines, Lab lab,
                             std::set<std::string>& hashes, std::string& error) {
   std::set<std::string> mine;
-  KeyJson json(text, lab, mine);
+  KeyJson json(text, skipped_lines + 1, lab, mine);
   error = json.read();
-  if (!error.empty()) {
-    if (error.starts_with("line ") && skipped_lines > 0) {
-      const std::size_t end = error.find(':');
-      error = "line " + std::to_string(std::stoul(error.substr(5, end - 5)) + skipped_lines) +
-              error.substr(end);
-    }
-    return 0;
-  }
+  if (!error.empty()) return 0;
   hashes.insert(mine.begin(), mine.end());
   return mine.size();
 }
@@ -289,17 +283,17 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++skipped;
   }
-  const auto line = [&](std::size_t record) {
-    return "line " + std::to_string(record + skipped) + ": ";
+  const auto at_line = [&](std::size_t record, const std::string& what) {
+    return tr("line {1}: {2}", record + skipped, what);
   };
   CsvReader reader(text);
   CsvRecord record;
   if (!reader.next(record)) {
-    error = reader.error().empty() ? "not an answer key that labgen wrote (it is empty)"
-                                   : line(1) + reader.error().substr(reader.error().find(':') + 2);
-    if (reader.error().find("more than") != std::string::npos) {
-      error = line(1) + "more than " + std::to_string(kMostCsvFields) + " fields";
-    }
+    error = reader.fault() == CsvReader::Fault::kNone
+                ? tr("not an answer key that labgen wrote (it is empty)")
+            : reader.fault() == CsvReader::Fault::kOpenQuote
+                ? at_line(1, tr("a quoted field is not closed"))
+                : at_line(1, tr("more than {1} fields", kMostCsvFields));
     return 0;
   }
   int sha = -1, file = -1, variant = -1, year = -1;
@@ -311,7 +305,7 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
     if (record[i] == "year" && year < 0) year = column;
   }
   if (sha < 0 || file < 0) {
-    error = "not an answer key that labgen wrote (no sha256 and file columns)";
+    error = tr("not an answer key that labgen wrote (no sha256 and file columns)");
     return 0;
   }
   const std::size_t columns = record.size();
@@ -319,46 +313,47 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
   std::set<std::string> mine;
   while (reader.next(record)) {
     if (record.empty()) continue;
-    const std::string at = line(reader.number());
+    const std::size_t at = reader.number();
     if (record.size() != columns) {
-      error = at + std::to_string(record.size()) + " fields, but the key's columns are " +
-              std::to_string(columns) + " (is the key cut short?)";
+      error = at_line(at, tr("{1} fields, but the key's columns are {2} (is the key cut short?)",
+                             record.size(), columns));
       return 0;
     }
     const auto field = [&](int column) -> const std::string& {
       return record[static_cast<std::size_t>(column)];
     };
     if (const auto found = lab_of_file(field(file)); !found) {
-      error = at + "'" + field(file) + "' is no file name of a program";
+      error = at_line(at, tr("'{1}' is no file name of a program", field(file)));
       return 0;
     } else if (*found != lab) {
       error = other_lab(*found, lab);
       return 0;
     }
     if (!is_hash(field(sha))) {
-      error = at + "a sha256 that is not 64 hexadecimal digits";
+      error = at_line(at, tr("a sha256 that is not 64 hexadecimal digits"));
       return 0;
     }
     if (variant >= 0 && !is_number_text(field(variant), 0, 65535)) {
-      error = at + "a variant that is not 0 to 65535";
+      error = at_line(at, tr("a variant that is not 0 to 65535"));
       return 0;
     }
     if (year >= 0 && !is_number_text(field(year), 1, 9999)) {
-      error = at + "a year that is not 1 to 9999";
+      error = at_line(at, tr("a year that is not 1 to 9999"));
       return 0;
     }
     mine.insert(field(sha));
   }
-  if (!reader.error().empty()) {
-    error = reader.error().find("more than") != std::string::npos
-                ? line(reader.number()) + "more than " + std::to_string(columns) +
-                      " fields, the key's columns (is the key damaged?)"
-                : line(reader.number()) + reader.error().substr(reader.error().find(':') + 2);
+  if (reader.fault() != CsvReader::Fault::kNone) {
+    error = reader.fault() == CsvReader::Fault::kOpenQuote
+                ? at_line(reader.number(), tr("a quoted field is not closed"))
+                : at_line(reader.number(),
+                          tr("more than {1} fields, the key's columns (is the key damaged?)",
+                             columns));
     return 0;
   }
   // labgen ends every record with a line end: a key without one at its end was cut short.
   if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
-    error = line(reader.number()) + "the key ends inside this record (cut short?)";
+    error = at_line(reader.number(), tr("the key ends inside this record (cut short?)"));
     return 0;
   }
   hashes.insert(mine.begin(), mine.end());
@@ -377,7 +372,7 @@ std::optional<YearVariants> parse_year_variants(std::string_view source, std::st
   }
   const std::string quoted = std::string(1, '\'').append(source).append("': ");
   if (year < 1) {
-    error = quoted + "the year must be from 1 to 9999";
+    error = quoted + tr("the year must be from 1 to 9999");
     return std::nullopt;
   }
   YearVariants which;

@@ -269,7 +269,7 @@ def group_roster(work):
             (f"student\n{long_name}\n", 2, "longer than 100 bytes"),
             ("student,variant\nAnna,65536\n", 2, "not a variant number"),
             ("student\nIvanov, Ivan\n", 2, "2 fields, but the line of column names has 1"),
-            ("Группа;Телефон\nПМ-21;1\n", 1, "no column of students' names among 'Группа' and"),
+            ("Группа;Телефон\nПМ-21;1\n", 1, "no column of students' names among 'Группа', 'Телефон'"),
     ):
         (work / "bad.csv").write_text(text, encoding="utf-8")
         status, _, err = run(["lab1", "-o", "refused", "--roster", "bad.csv", "--key",

@@ -218,8 +218,8 @@ TEST(Roster, Columns) {
       {"Full Name,Name\nAnna Petrova,Anna\n", {"Anna Petrova"}, ""},  // the fuller one
       {"Фамилия;Студент\nИванов;Иванов Иван\n", {"Иванов Иван"}, ""},
       {"Список группы\nИванов\nПетров\n", {"Иванов", "Петров"}, ""},  // one column
-      {"Группа;Телефон\nПМ-21;123\n", {}, "row 1: no column of students' names among 'Группа' and 'Телефон'"},
-      {"Группа;Телефон\n", {}, "student, студент, full name, фио, ф.и.о., фамилия и.о., name or фамилия"},
+      {"Группа;Телефон\nПМ-21;123\n", {}, "row 1: no column of students' names among 'Группа', 'Телефон'"},
+      {"Группа;Телефон\n", {}, "one of student, студент, full name, фио, ф.и.о., фамилия и.о., name, фамилия"},
       {"student\nIvanov, Ivan\n", {}, "row 2: 2 fields, but the line of column names has 1"},
       {"student,variant\nAnna,3,x\n", {}, "row 2: 3 fields"},
       {"student,variant\nAnna,3,,\n", {"Anna"}, ""},  // empty fields past the columns
