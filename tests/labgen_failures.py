@@ -612,7 +612,7 @@ def student_folders(args):
 
         def few_files():
             resource.setrlimit(resource.RLIMIT_NOFILE, (1024, 1024))
-        status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster,
+        status, _, err = case.run(["lab5", "--year", YEAR, "-o", "class", "--roster", roster,
                                    "--key", "key.csv"], preexec_fn=few_files)
         expect_status(status, 0, err)
         rows, wrong = student_keys_match(case.path("class"), case.path("key.csv"))
