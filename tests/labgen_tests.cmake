@@ -35,6 +35,9 @@ if(Python3_Interpreter_FOUND)
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_failures.py
         --labgen $<TARGET_FILE:labgen> ${group})
     set_tests_properties(labgen.failure.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    if(group STREQUAL "student-folders")  # a class of 65,536 folders, flushed to a busy disk
+      set_tests_properties(labgen.failure.${group} PROPERTIES TIMEOUT 900)
+    endif()
   endforeach()
 endif()
 
