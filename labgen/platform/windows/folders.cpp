@@ -115,7 +115,7 @@ FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) 
 
 // The same lock file as lock_batch_folder, taken and given back at once.
 FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock_name) {
-  const HANDLE lock = CreateFileA(inside(folder, lock_name).c_str(), GENERIC_WRITE, 0, nullptr,
+  const HANDLE lock = CreateFileW(system_path(inside(folder, lock_name)).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
@@ -130,15 +130,15 @@ SubfolderOpen open_subfolder(const BatchFolder& parent, const std::string& name,
                              BatchFolder& folder, std::string& error) {
   const std::string path = inside(parent, name);
   bool made = false;
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES && make) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) {
+    if (CreateDirectoryW(system_path(path).c_str(), nullptr)) {
       made = true;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
       error = last_error_text();
       return SubfolderOpen::kFailed;
     }
-    attributes = GetFileAttributesA(path.c_str());
+    attributes = GetFileAttributesW(system_path(path).c_str());
   }
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = last_error_text();
@@ -171,7 +171,7 @@ bool remove_folder_unless_locked(const std::string& path, const std::string& loc
   BatchFolder folder;
   folder.path = path;
   if (probe_batch_folder(folder, lock_name) == FolderLock::kBusy) return false;
-  return RemoveDirectoryA(path.c_str()) != 0;
+  return RemoveDirectoryW(system_path(path).c_str()) != 0;
 }
 
 char path_separator() { return '\\'; }
