@@ -54,10 +54,10 @@ std::string usage_text() {
             "repeatable\n") +
          tr("      --count N     the N lowest variants from 1 up that are not left out, in place\n"
             "                    of VARIANTS\n") +
-         tr("      --roster FILE a CSV with a 'student' column and an optional 'variant' column:\n"
-            "                    each student gets the given variant or the next one of VARIANTS "
-            "or\n"
-            "                    --count, written into DIR/STUDENT/\n") +
+         tr("      --roster FILE a class list in CSV (names under student, name, ФИО...; an\n"
+            "                    optional variant column): each student gets the given variant\n"
+            "                    or the next one of VARIANTS or --count, written into\n"
+            "                    DIR/STUDENT/\n") +
          tr("      --help        display this help and exit\n") +
          tr("      --version     output version information and exit\n") + "\n" +
          tr("Files are written to temporary names in the target folder and renamed when the "
