@@ -440,31 +440,45 @@ CODE_PAGES = (866, 65001, 437)  # Russian DOS, UTF-8, and one without Cyrillic
 
 
 def console_screen(args):
-    """On wine's console, in each code page, the screen shows the Russian of --help, the prompt
-    and the explanation line after a report as they are written: the texts go to the console
-    as characters, not as bytes of one code page."""
+    """On wine's console, in each code page, the screen shows the Russian of --help, the prompt,
+    the explanation line after a report and the line after a file is written (which names a
+    folder of Cyrillic letters) as they are written: the texts go to the console as
+    characters, not as bytes of one code page."""
     exe = windows_path(args.exe)
     program = os.path.splitext(os.path.basename(args.exe))[0]
     for page in CODE_PAGES:
         with Case(args, f"chcp {page}") as case:
-            screen = Screen(args.emulator + ["cmd", "/c", f"chcp {page} >nul & {exe} --help & {exe}"],
-                            case.dir, russian_system(case))
+            env = russian_system(case)
+            folder = case.path("Учитель")
+            os.mkdir(folder)
+            screen = Screen(args.emulator + ["cmd", "/c",
+                                             f"chcp {page} >nul & {exe} --help & {exe} & {exe}"],
+                            folder, env)
             try:
                 screen.wait_for("Введите номер варианта -> ")
                 screen.type("65536")
+                screen.wait_for("65536\nRuntime error 201 at 0001:0020.\nНомер варианта должен "
+                                "быть целым числом от 0 до 65535; запустите программу снова и "
+                                "введите такое число.\nВведите номер варианта -> ")
+                screen.type("0")
                 status = screen.wait()
                 shown = screen.text()
             finally:
                 screen.close()
-            check(status == 201, f"chcp {page}: exit status {status}")
+            check(status == 0, f"chcp {page}: exit status {status}")
             for line in [f"Использование: {program} [--help | --version]",
                          "  --help     эта справка",
                          "Подробнее: README-ru.txt",
                          "Введите номер варианта -> 65536",
                          "Runtime error 201 at ",
                          "Номер варианта должен быть целым числом от 0 до 65535; запустите "
-                         "программу снова и введите такое число."]:
+                         "программу снова и введите такое число.",
+                         "Введите номер варианта -> 0",
+                         f"Файл {os.path.basename(variant0_file(args))} записан в папку "
+                         f"{windows_path(folder)}"]:
                 check(line in shown, f"chcp {page}: the screen lacks {line!r}:\n{shown}")
+            check(case.read(os.path.join("Учитель", variant0_file(args))) == golden(args),
+                  f"chcp {page}: the file differs")
 
 
 def labgen_screen(args):

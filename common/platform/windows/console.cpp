@@ -94,11 +94,8 @@ std::string console_text(std::string_view cp866) {
   if (page == 866) return std::string(cp866);
   const std::string utf8 = cp866_to_utf8(cp866);
   if (page == 0 || page == CP_UTF8) return utf8;
-  const int wide_length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                      wide_length);
+  const std::wstring wide = wide_of(utf8);
+  const int wide_length = static_cast<int>(wide.size());
   const int length = WideCharToMultiByte(page, 0, wide.data(), wide_length, nullptr, 0, nullptr,
                                          nullptr);
   if (length <= 0) return utf8;
@@ -107,21 +104,6 @@ std::string console_text(std::string_view cp866) {
   return out;
 }
 
-namespace {
-
-std::wstring wide_text(std::string_view utf8) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-  }
-  return wide;
-}
-
-}  // namespace
-
 bool standard_stream_is_console(int descriptor) {
   DWORD mode;
   return GetConsoleMode(standard_stream(descriptor), &mode) != 0;
@@ -129,18 +111,7 @@ bool standard_stream_is_console(int descriptor) {
 
 void write_console_line(std::string_view utf8) {
   // The console shows wide text as it is, whatever its code page.
-  const std::wstring line = wide_text(utf8) + L"\r\n";
-  const HANDLE error = standard_stream(2);
-  std::size_t done = 0;
-  while (done < line.size()) {
-    DWORD written = 0;
-    if (!WriteConsoleW(error, line.data() + done, static_cast<DWORD>(line.size() - done),
-                       &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    done += written;
-  }
+  write_console_text(2, std::string(utf8) + "\r\n");
 }
 
 std::string current_folder_text() {
@@ -150,14 +121,7 @@ std::string current_folder_text() {
   const DWORD got = GetCurrentDirectoryW(length, path.data());
   if (got == 0 || got >= length) return "";
   path.resize(got);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), size,
-                        nullptr, nullptr);
-  }
-  return out;
+  return utf8_of(path);
 }
 
 }  // namespace lab
