@@ -30,11 +30,13 @@ constexpr Convention kEveryLab[] = {
     {"all statistics",
      "computed on the values as written in the file, each within 1e-12 of its exact value, "
      "relative; empty (CSV NA, JSON null) where one cannot be formed; a p-value below 0.05 "
-     "counts as significant. With the R and Python calls named here they agree to about 1e-9, "
-     "relative (R 4.2 with lmtest, on 300 variants of each lab and the hardest of a year: "
-     "at most 2e-10, where R's own least squares lose digits; dw_p 6e-4, where R's dwtest "
-     "approximates a p of 7e-15, and 1e-6 above 1e-10): compare with a tolerance of 1e-8, "
-     "relative, and 1e-3 for dw_p"},
+     "counts as significant. The R and Python calls named here give the same values to "
+     "within 1e-8, relative, or 1e-15, absolute, whichever is larger (measured on 300 "
+     "variants of each lab and the hardest of a year: R 4.2 with lmtest at most 2e-10 "
+     "relative, where its least squares lose digits of a slope near zero; statsmodels 0.13 "
+     "7e-9, and an R^2 of 1e-11 to 8e-17, absolute), and dw_p to within 1e-6, relative, or "
+     "1e-12, absolute (R's dwtest approximates it: 8e-13 above 0.001, 2e-8 above 1e-10, "
+     "6e-4 of a p of 7e-15): compare with those tolerances"},
 };
 
 constexpr Convention kLab1[] = {
