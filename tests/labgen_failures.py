@@ -745,7 +745,10 @@ def broken_keys(args):
             ("csv", "a row with a field too many", damaged(b",TRUE\n", b",TRUE,1\n"), "more than 44 fields"),
             ("csv", "a variant that is no number", damaged(b"\n2,2025,", b"\nx,2025,"),
              "line 3: a variant that is not 0 to 65535"),
-            ("json", "cut inside a record", cut(5000), "the key ends before its JSON is closed"),
+            # Cut after a comma of the first record, wherever the conventions before it end.
+            ("json", "cut inside a record",
+             lambda data: data[:data.index(b', "year"', data.index(b'"variants"')) + 1],
+             "the key ends before its JSON is closed"),
             ("json", "cut before its last brace", lambda data: data[:-2],
              "the key ends before its JSON is closed"),
             ("json", "a sha256 cut short", damaged(b'"sha256": "0f667fef', b'"sha256": "0f6'),
