@@ -8,7 +8,9 @@ language.
 
 --windows: LABGEN runs labgen.exe under wine, whose interface language (what labgen.exe asks
 Windows for) comes from LC_ALL there; the cases that set anything else test the POSIX rule
-and are left out, as are those with a Cyrillic argument. Its lines end with CR LF. Exit
+and are left out, as are those with a Cyrillic argument (wine takes the command line in
+the character set of the locale, which a machine without ru_RU.UTF-8 lacks). Its lines end
+with CR LF. Exit
 status 0 when every case passed.
 """
 
@@ -69,6 +71,9 @@ CASES = [
      "labgen: варианты 63510 и 63511 программы lab67gen в 2026 году завершаются ошибкой "
      "выполнения 215 (целочисленное переполнение: год плюс вариант больше 65535); файлы для них "
      "не записаны\n"),
+    ("a file where a folder should be, Russian", RU, ["lab1", "-o", "no-table.txt/class", "1"],
+     1, "labgen: не удаётся создать папку «no-table.txt/class»: «no-table.txt» — это файл; от "
+     "этого набора не осталось недописанных файлов\n"),
     ("--help, Russian", RU, ["--help"], 0,
      "out:Запуск: labgen lab1|lab5|lab67 [ПАРАМЕТР]... ВАРИАНТЫ...\n"),
     ("--help, C", EN, ["--help"], 0,
