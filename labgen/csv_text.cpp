@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "labgen/messages.h"
+
 namespace labgen {
 namespace {
 
@@ -106,10 +108,10 @@ std::string CsvReader::error() const {
     case Fault::kNone:
       return "";
     case Fault::kOpenQuote:
-      return "record " + std::to_string(number_) + ": a quoted field is not closed";
+      return tr("record {1}: a quoted field is not closed", number_);
     case Fault::kTooManyFields:
-      return "record " + std::to_string(number_) + " has more than " +
-             std::to_string(most_fields_) + (most_fields_ == 1 ? " field" : " fields");
+      return tr_n("record {1} has more than {2} field", "record {1} has more than {2} fields",
+                  most_fields_, number_, most_fields_);
   }
   return "";
 }

@@ -140,7 +140,8 @@ def message_cases(work):
             if env is None:
                 continue
         code, out, err = run(args, env, work)
-        shown = out if expected.startswith("out:") else err
+        on_output = expected.startswith("out:")
+        shown = out if on_output else err
         if WINDOWS:
             shown = shown.replace(b"\r\n", b"\n")
         expected = expected.removeprefix("out:")
@@ -151,9 +152,12 @@ def message_cases(work):
             continue
         check(code == status, f"{name}: exit status {code}, not {status}")
         check(expected in text, f"{name}: {expected!r} not in {text!r}")
+        # A Russian message is Russian throughout; an English one has no Cyrillic (--help,
+        # which names the roster's Russian headers such as ФИО, may).
         russian = cyrillic(expected)
-        check(cyrillic(text) == russian,
-              f"{name}: {'English' if russian else 'Cyrillic'} words in {text!r}")
+        if russian or not on_output:
+            check(cyrillic(text) == russian,
+                  f"{name}: {'English' if russian else 'Cyrillic'} words in {text!r}")
 
 
 def data_cases(work):
