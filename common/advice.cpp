@@ -5,12 +5,11 @@
 
 #include "common/console.h"
 
-#ifndef LAB_VERSION
-#define LAB_VERSION "unknown"
-#endif
-
 namespace lab {
 namespace {
+
+// The project's version, which the build defines (common/CMakeLists.txt).
+constexpr const char* kVersion = LAB_VERSION;
 
 bool is_file_failure(int number) {
   return number == kErrorPathNotFound || number == kErrorTooManyOpenFiles ||
@@ -140,7 +139,7 @@ void answer_help_or_version(int argc, char** argv, std::string_view program,
     const bool help = std::strcmp(argv[i], "--help") == 0;
     if (!help && std::strcmp(argv[i], "--version") != 0) continue;
     const std::string text =
-        help ? usage_text(program, file_prefix) : std::string(program) + " " LAB_VERSION "\n";
+        help ? usage_text(program, file_prefix) : std::string(program) + " " + kVersion + "\n";
     halt_program(write_for_console(1, stdout, text) ? 0 : 1);
   }
 }

@@ -157,28 +157,11 @@ class AttemptRunner {
 
 namespace attempt_runner_detail {
 
-// A cycle counter for short bounded waits: cheaper than the clock, which a preloaded time
-// library may also slow down. About 3 GHz on x86-64; the bounds below are counted in it.
-inline std::uint64_t ticks() {
-#if defined(__x86_64__) || defined(__i386__)
-  return __builtin_ia32_rdtsc();
-#elif defined(__aarch64__)
-  std::uint64_t count;
-  asm volatile("mrs %0, cntvct_el0" : "=r"(count));
-  return count * 64;  // the generic timer runs at tens of MHz
-#else
-  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() *
-                                    3);
-#endif
-}
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
+// A cycle counter for short bounded waits (common/processor.h): cheaper than the clock, which
+// a preloaded time library may also slow down. About 3 GHz on x86-64; the bounds below are
+// counted in it.
+inline std::uint64_t ticks() { return processor::ticks(); }
+inline void relax() { processor::relax(); }
 
 // How long the caller waits for a worker's attempts before it evaluates them itself. An
 // attempt of the programs' loops takes from about 0.15 us (screened out) to a microsecond.

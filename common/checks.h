@@ -93,50 +93,7 @@ inline void check_fp(std::source_location where = std::source_location::current(
 }
 
 namespace checks_detail {
-
-#if LAB_EXTENDED_X87
-// FISTTP (with SSE3) chops without switching the x87 rounding mode, which costs far more than
-// the conversion itself on some processors.
-inline const bool kHasFisttp = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse3") != 0;
-}();
-
-// x chopped toward zero; x must lie inside the signed 32-bit range.
-inline std::int32_t chop_int32(Extended x) {
-  if (kHasFisttp) {
-    std::int32_t result;
-    asm("fisttpl %0" : "=m"(result) : "t"(x) : "st");
-    return result;
-  }
-  return static_cast<std::int32_t>(x);
-}
-#else
-// x chopped toward zero, with the flags of FISTTP (inexact for a dropped fraction).
-inline std::int32_t chop_int32(Extended x) {
-  const soft::IntegerResult r = soft::chop_to_integer(x.bits(), 32);
-  soft::thread_flags |= r.flags;
-  return static_cast<std::int32_t>(r.value);
-}
-#endif
-
-}  // namespace checks_detail
-
-// Chops toward zero: trunc_int32(-2.5L) -> -2, trunc_int32(2147483647.99L) -> 2147483647.
-// A chopped value outside the signed 32-bit range (2147483648.0 already) ends the run with 207.
-#if LAB_EXTENDED_X87
-inline std::int32_t trunc_int32(Extended x,
-                                std::source_location where = std::source_location::current()) {
-  if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] {
-    check_fp(where);
-    run_error(kErrorInvalidOperation, where);
-  }
-  return checks_detail::chop_int32(x);
-}
-#else
-namespace checks_detail {
-// trunc_int32 of the values that its inlined part leaves: zeros, subnormals, magnitudes of 2^31
-// and above, infinities, NaNs and refused encodings.
+// trunc_int32 of the values that the backend's common path (chop_int32_inside) leaves.
 [[gnu::noinline]] inline std::int32_t trunc_int32_rest(Extended x, std::source_location where) {
   if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] {
     check_fp(where);
@@ -146,26 +103,15 @@ namespace checks_detail {
 }
 }  // namespace checks_detail
 
-// Inlined into every caller, which the generators chop most of their values with: magnitudes
-// below 2^31 with the integer bit set chop straight from the bits, as FISTTP does, inexact when
-// a fraction is dropped.
-LAB_SOFT_INLINE std::int32_t trunc_int32(
+// Chops toward zero: trunc_int32(-2.5L) -> -2, trunc_int32(2147483647.99L) -> 2147483647.
+// A chopped value outside the signed 32-bit range (2147483648.0 already) ends the run with 207.
+// Inlined into every caller, which the generators chop most of their values with.
+[[gnu::always_inline]] inline std::int32_t trunc_int32(
     Extended x, std::source_location where = std::source_location::current()) {
-  const ExtendedBits bits = extended_bits(x);
-  const unsigned e = (bits.sign_exponent & 0x7FFFu) - unsigned{kExtendedBias};
-  if (e < 31u && (bits.significand >> 63) != 0) [[likely]] {  // 1 <= |x| < 2^31
-    const unsigned kept = e + 1;  // 1 .. 31 bits of the whole part
-    const auto magnitude = static_cast<std::int32_t>(bits.significand >> (64 - kept));
-    soft::thread_flags |= (bits.significand << kept) != 0 ? soft::kFlagInexact : 0u;
-    return (bits.sign_exponent & 0x8000) != 0 ? -magnitude : magnitude;
-  }
-  if (static_cast<int>(e) < 0 && (bits.significand >> 63) != 0) {  // 0 < |x| < 1
-    soft::thread_flags |= soft::kFlagInexact;
-    return 0;
-  }
+  std::int32_t chopped;
+  if (chop_int32_inside(x, chopped)) [[likely]] return chopped;
   return checks_detail::trunc_int32_rest(x, where);
 }
-#endif
 
 // The square root rounded once to 64 bits; the root of -0 is -0. A negative argument ends the
 // run with 207.

@@ -5,6 +5,14 @@
 
 namespace lab {
 
+Float48 Float48::from_extended_rest(Extended x, std::source_location where) {
+  const ExtendedBits bits = extended_bits(x);
+  if ((bits.sign_exponent & 0x7FFF) != 0 && (bits.significand >> 63) == 0) {
+    soft::thread_flags |= soft::kFlagInvalid;
+  }
+  return from_extended_edge(x, where);
+}
+
 Float48 Float48::from_extended_edge(Extended x, std::source_location where) {
   const ExtendedBits bits = extended_bits(x);
   const int biased = bits.sign_exponent & 0x7FFF;
@@ -23,30 +31,20 @@ Float48 Float48::from_extended_edge(Extended x, std::source_location where) {
   // A magnitude inside the range whose nearest double is not: the tie check of the fast path
   // would not have been reached, so round from the Extended bits here.
   const unsigned sign = bits.sign_exponent >> 15;
-  if (kept >> 40) return from_parts(sign, exponent + 1, kept >> 1);
-  return from_parts(sign, exponent, kept);
+  if (kept >> 40) return Float48(Float48Held::from_parts(Float48Parts{sign, exponent + 1, kept >> 1}));
+  return Float48(Float48Held::from_parts(Float48Parts{sign, exponent, kept}));
 }
 
 std::array<std::uint8_t, 6> Float48::bytes() const {
   std::array<std::uint8_t, 6> out{};
-#if LAB_EXTENDED_X87
-  if (value_ == 0.0) return out;
-  std::uint64_t bits;
-  std::memcpy(&bits, &value_, sizeof bits);
-  const std::uint64_t fraction = (bits >> 13) & ((std::uint64_t{1} << 39) - 1);
-  const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-  const auto sign = static_cast<unsigned>(bits >> 63);
-#else
-  if (value_.significand == 0) return out;
-  const std::uint64_t fraction = (value_.significand >> 24) & ((std::uint64_t{1} << 39) - 1);
-  const int exponent = (value_.sign_exponent & 0x7FFF) - kExtendedBias;
-  const unsigned sign = value_.sign_exponent >> 15;
-#endif
-  out[0] = static_cast<std::uint8_t>(exponent + 129);
+  const Float48Parts parts = value_.parts();
+  if (parts.kept == 0) return out;
+  const std::uint64_t fraction = parts.kept & ((std::uint64_t{1} << 39) - 1);
+  out[0] = static_cast<std::uint8_t>(parts.exponent + 129);
   for (std::size_t i = 0; i < 5; ++i) {
     out[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
   }
-  out[5] = static_cast<std::uint8_t>((out[5] & 0x7F) | (sign << 7));
+  out[5] = static_cast<std::uint8_t>((out[5] & 0x7F) | (parts.sign << 7));
   return out;
 }
 

@@ -1,17 +1,15 @@
 #include "common/normal_deviate.h"
 
-#include "common/target_clones.h"
+#include "common/processor.h"
 
 namespace lab {
 namespace {
 
 constexpr int kLanes = kDeviateLanes;
 
-}  // namespace
-
-// On x86, built twice, for the baseline vector unit and for AVX2, chosen at load time.
-LAB_TARGET_CLONES("avx2", "default")
-std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) {
+// deviate_sums, inlined into one build per vector unit below.
+[[gnu::always_inline]] inline std::uint32_t sums_of_deviates(std::uint32_t state, int count,
+                                                             std::uint64_t* sums) {
   for (int first = 0; first < count; first += kLanes) {
     const int lanes = count - first < kLanes ? count - first : kLanes;
     std::uint32_t lane[kLanes];
@@ -30,6 +28,27 @@ std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) 
     state = RandomSource::advance(state, 12 * static_cast<std::uint64_t>(lanes));
   }
   return state;
+}
+
+
+using DeviateSums = std::uint32_t (*)(std::uint32_t, int, std::uint64_t*);
+
+LAB_BUILD_FOR_AVX2 std::uint32_t deviate_sums_avx2(std::uint32_t state, int count,
+                                                   std::uint64_t* sums) {
+  return sums_of_deviates(state, count, sums);
+}
+std::uint32_t deviate_sums_baseline(std::uint32_t state, int count, std::uint64_t* sums) {
+  return sums_of_deviates(state, count, sums);
+}
+
+// Built for AVX2 and for the baseline vector unit, chosen at start-up.
+const DeviateSums kDeviateSums =
+    processor::pick_vector_build(deviate_sums_avx2, deviate_sums_avx2, deviate_sums_baseline);
+
+}  // namespace
+
+std::uint32_t deviate_sums(std::uint32_t state, int count, std::uint64_t* sums) {
+  return kDeviateSums(state, count, sums);
 }
 
 }  // namespace lab

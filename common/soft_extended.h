@@ -26,16 +26,13 @@
 #include <iosfwd>
 #include <type_traits>
 
+#include "common/processor.h"
+
 // The operations' common paths are inlined into their callers, the rare ones (special operands,
 // results outside the normal range) kept out of line, so that the arithmetic of a generator
 // compiles to a few integer instructions per operation.
-#if defined(__GNUC__)
 #define LAB_SOFT_INLINE [[gnu::always_inline]] inline
 #define LAB_SOFT_OUTLINE [[gnu::noinline]]
-#else
-#define LAB_SOFT_INLINE inline
-#define LAB_SOFT_OUTLINE
-#endif
 
 namespace lab {
 
@@ -165,15 +162,11 @@ constexpr bool rounds_up(std::uint64_t significand, std::uint64_t extra) {
 }
 
 // 64 x 64 -> 128-bit products and 128 / 64-bit quotients. x86-64 and aarch64 multiply to 128
-// bits in one or two instructions, and x86-64 divides 128 by 64 bits in one; elsewhere (the
-// WebAssembly build, where 128-bit arithmetic is a library call on 128-bit operands) the limb
-// forms below, in 32-bit halves, cost far less. Both forms are defined everywhere, so that
-// tests hold the limb forms to the 128-bit arithmetic.
-#if defined(__x86_64__) || defined(__aarch64__)
-inline constexpr bool kNativeProduct128 = true;
-#else
-inline constexpr bool kNativeProduct128 = false;
-#endif
+// bits in one or two instructions, and x86-64 divides 128 by 64 bits in one
+// (common/processor.h); elsewhere (the WebAssembly build, where 128-bit arithmetic is a library
+// call on 128-bit operands) the limb forms below, in 32-bit halves, cost far less. Both forms
+// are defined everywhere, so that tests hold the limb forms to the 128-bit arithmetic.
+inline constexpr bool kNativeProduct128 = processor::kNativeProduct128;
 
 struct Wide {
   std::uint64_t high;
@@ -244,14 +237,13 @@ constexpr QuotientRemainder divide_128_by_64_limbs(std::uint64_t high, std::uint
 LAB_SOFT_INLINE constexpr QuotientRemainder divide_128_by_64(std::uint64_t high,
                                                              std::uint64_t low,
                                                              std::uint64_t divisor) {
-#if defined(__x86_64__) && defined(__GNUC__)
   if (!std::is_constant_evaluated()) {
     std::uint64_t quotient;
     std::uint64_t remainder;
-    asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor) : "cc");
-    return QuotientRemainder{quotient, remainder};
+    if (processor::divide_128_by_64(high, low, divisor, quotient, remainder)) {
+      return QuotientRemainder{quotient, remainder};
+    }
   }
-#endif
   return divide_128_by_64_limbs(high, low, divisor);
 }
 

@@ -25,9 +25,8 @@
 #include "common/fpu.h"
 #include "common/soft_extended.h"
 
-#if !LAB_EXTENDED_X87
-#error "extended_ops_fuzz compares the software Extended with the x87 unit: build it on x86"
-#endif
+static_assert(!lab::kExtendedIsSoft,
+              "extended_ops_fuzz compares the software Extended with the x87 unit: build it on x86");
 
 namespace {
 

@@ -4,12 +4,9 @@
 #include <cmath>
 
 #include "common/normal_deviate.h"
-#include "common/target_clones.h"
+#include "common/processor.h"
 #include "common/random_source.h"
-
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
+#include "screen_lanes.h"  // lanes/portable/ or lanes/wasm_simd/, as CMake picks
 
 namespace lab::lab1_detail {
 namespace {
@@ -46,85 +43,6 @@ constexpr AttemptMaps kMaps = make_attempt_maps();
 double real_draw(std::uint32_t state) {
   return static_cast<double>(RandomSource::real_numerator(state)) * 0x1p-32;
 }
-
-// The 30 deviates that follow `state`, the attempt's state after its head (and two more,
-// unused), exact: a deviate is
-// (k1 + ... + k12) / 2^32 - 6, which is the sum of the twelve states read as signed 32-bit
-// numbers, over 2^32. Each state is split into its signed upper and its lower 16 bits, whose
-// twelve-term sums fit 32-bit lanes, and the two sums meet exactly in a double (37 bits).
-// Inlined into each build of the screen, for that build's vector unit.
-#if defined(__wasm_simd128__)
-// WebAssembly's vectors hold four lanes; sixteen lanes at a time are drawn side by side, their
-// states and sums held in the engine's registers from one draw to the next (the plain loops
-// below leave them in memory between draws there). The same integer steps and the same two
-// double roundings as the plain loops.
-[[gnu::always_inline]] inline void attempt_deviates(std::uint32_t state, double* deviate) {
-  constexpr int kWidth = 4;  // lanes in a vector
-  constexpr int kGroup = 4;  // vectors drawn side by side
-  static_assert(kLanes % (kWidth * kGroup) == 0);
-  const v128_t multiplier = wasm_u32x4_splat(RandomSource::kMultiplier);
-  const v128_t increment = wasm_u32x4_splat(RandomSource::kIncrement);
-  const v128_t start = wasm_u32x4_splat(state);
-  const v128_t low_bits = wasm_u32x4_splat(0xFFFFu);
-  const v128_t upper_scale = wasm_f64x2_splat(0x1p-16);
-  const v128_t lower_scale = wasm_f64x2_splat(0x1p-32);
-  for (int base = 0; base < kLanes; base += kWidth * kGroup) {
-    v128_t lane[kGroup];
-    v128_t upper[kGroup];
-    v128_t lower[kGroup];
-    for (int k = 0; k < kGroup; ++k) {
-      const int first = base + (k * kWidth);
-      lane[k] = wasm_i32x4_add(wasm_i32x4_mul(wasm_v128_load(&kDeviateLaneStarts.a[first]), start),
-                               wasm_v128_load(&kDeviateLaneStarts.c[first]));
-      upper[k] = wasm_i32x4_splat(0);
-      lower[k] = wasm_i32x4_splat(0);
-    }
-    for (int draw = 0; draw < 12; ++draw) {
-      for (int k = 0; k < kGroup; ++k) {
-        lane[k] = wasm_i32x4_add(wasm_i32x4_mul(lane[k], multiplier), increment);
-        upper[k] = wasm_i32x4_add(upper[k], wasm_i32x4_shr(lane[k], 16));
-        lower[k] = wasm_i32x4_add(lower[k], wasm_v128_and(lane[k], low_bits));
-      }
-    }
-    for (int k = 0; k < kGroup; ++k) {
-      const int first = base + (k * kWidth);
-      const v128_t upper_high = wasm_i32x4_shuffle(upper[k], upper[k], 2, 3, 2, 3);
-      const v128_t lower_high = wasm_i32x4_shuffle(lower[k], lower[k], 2, 3, 2, 3);
-      const v128_t low_half =
-          wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(upper[k]), upper_scale),
-                         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower[k]), lower_scale));
-      const v128_t high_half =
-          wasm_f64x2_add(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(upper_high), upper_scale),
-                         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lower_high), lower_scale));
-      wasm_v128_store(&deviate[first], low_half);
-      wasm_v128_store(&deviate[first + 2], high_half);
-    }
-  }
-}
-#else
-[[gnu::always_inline]] inline void attempt_deviates(std::uint32_t state, double* deviate) {
-  std::uint32_t lane[kLanes];
-  std::int32_t upper[kLanes];
-  std::int32_t lower[kLanes];
-  for (int i = 0; i < kLanes; ++i) {
-    lane[i] = (kDeviateLaneStarts.a[i] * state) + kDeviateLaneStarts.c[i];
-    upper[i] = 0;
-    lower[i] = 0;
-  }
-  for (int draw = 0; draw < 12; ++draw) {
-    for (int i = 0; i < kLanes; ++i) {
-      lane[i] = RandomSource::step(lane[i]);
-      const auto signed_state = static_cast<std::int32_t>(lane[i]);
-      upper[i] += signed_state >> 16;
-      lower[i] += signed_state & 0xFFFF;
-    }
-  }
-  for (int i = 0; i < kLanes; ++i) {
-    deviate[i] = (static_cast<double>(upper[i]) * 0x1p-16) +
-                 (static_cast<double>(lower[i]) * 0x1p-32);
-  }
-}
-#endif
 
 }  // namespace
 
@@ -166,13 +84,22 @@ ScreenColumn screen_column(const Column& column) {
 // difference of an element from the exact one is at most 12 sd_error (six from the element,
 // six through the least) plus some ten errors of at most 2^-40 of `bound` (the slope, twice,
 // the two stores, the roundings), which bound * 2^-36 covers.
-LAB_TARGET_CLONES("arch=x86-64-v4", "avx2", "default")
-bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
-                          const ScreenColumn& other, ScreenBand band, ScreenedColumn& out) {
-  if (!source.usable) return false;
+namespace {
+
+// The attempt's slope and noise in doubles, with the bounds of the screen (above).
+struct NoisePlan {
+  double slope;
+  double sd;        // the noise's standard deviation
+  double sd_error;  // how far the exact one may lie from it
+  double bound;     // above the magnitude of every value on the way to an element
+};
+
+// False when the target lies near 0 or 1 or the values may leave the whole-number range.
+[[gnu::always_inline]] inline bool plan_noise(std::uint32_t start, std::uint32_t after_head,
+                                              const ScreenColumn& source, ScreenBand band,
+                                              NoisePlan& plan) {
   double slope = (real_draw(kMaps.head[0](start)) * 4.6) + 0.4;
   const bool negative = RandomSource::real_numerator(kMaps.head[1](start)) < 0x80000000u;
-  const std::uint32_t after_head = kMaps.head[2](start);
   double t = (real_draw(after_head) * band.width) + band.low;
   if (negative) {
     slope = -slope;
@@ -185,19 +112,25 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   const double rest = 1.0 - t2;
   const double inverse = 1.0 / (t2 * rest);
   const double amplification = t2 * inverse;
-  const double sd = std::fabs(slope) * std::sqrt(source.variance * (rest * (rest * inverse)));
-  const double sd_error = sd * 0x1p-32 * (1.0 + amplification);
-  const double bound = 110.0 + (2.0 * ((6.0 * sd) + (std::fabs(slope) * source.max_magnitude)));
-  if (!(bound < kWholeLimit)) return false;
+  plan.slope = slope;
+  plan.sd = std::fabs(slope) * std::sqrt(source.variance * (rest * (rest * inverse)));
+  plan.sd_error = plan.sd * 0x1p-32 * (1.0 + amplification);
+  plan.bound =
+      110.0 + (2.0 * ((6.0 * plan.sd) + (std::fabs(slope) * source.max_magnitude)));
+  return plan.bound < kWholeLimit;
+}
 
-  double deviate[kLanes];
-  attempt_deviates(after_head, deviate);
-  double noisy[kLanes];
+// The noisy elements (deviate * sd) + (slope * source), the padding set above them all, and the
+// shift ((u * 100) + 10) + |least of them|.
+[[gnu::always_inline]] inline double noisy_elements(std::uint32_t start,
+                                                    const ScreenColumn& source,
+                                                    const NoisePlan& plan, const double* deviate,
+                                                    double* noisy) {
   for (int i = 0; i < kRows; ++i) {
-    noisy[i] = (deviate[i] * sd) + (slope * source.reals[static_cast<std::size_t>(i)]);
+    noisy[i] = (deviate[i] * plan.sd) + (plan.slope * source.reals[static_cast<std::size_t>(i)]);
   }
-  for (int i = kRows; i < kLanes; ++i) noisy[i] = bound;  // the padding, above every element
-  double lane_least[4] = {bound, bound, bound, bound};
+  for (int i = kRows; i < kLanes; ++i) noisy[i] = plan.bound;  // above every element
+  double lane_least[4] = {plan.bound, plan.bound, plan.bound, plan.bound};
   for (int i = 0; i < kLanes; i += 4) {
     for (int j = 0; j < 4; ++j) {
       lane_least[j] = noisy[i + j] < lane_least[j] ? noisy[i + j] : lane_least[j];
@@ -205,90 +138,67 @@ bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
   }
   double least = lane_least[0];
   for (const double candidate : lane_least) least = candidate < least ? candidate : least;
-  const double shift = ((real_draw(kMaps.shift(start)) * 100.0) + 10.0) + std::fabs(least);
-  const double tolerance = (12.0 * sd_error) + (bound * 0x1p-36);
+  return ((real_draw(kMaps.shift(start)) * 100.0) + 10.0) + std::fabs(least);
+}
 
+// screen_column_values, inlined into one build per vector unit below.
+[[gnu::always_inline]] inline bool screen_values(std::uint32_t start, const ScreenColumn& source,
+                                                 const ScreenColumn& other, ScreenBand band,
+                                                 ScreenedColumn& out) {
+  if (!source.usable) return false;
+  const std::uint32_t after_head = kMaps.head[2](start);
+  NoisePlan plan;
+  if (!plan_noise(start, after_head, source, band, plan)) return false;
+  double deviate[kLanes];
+  lanes::attempt_deviates(after_head, deviate);
+  double noisy[kLanes];
+  const double shift = noisy_elements(start, source, plan, deviate, noisy);
+  const double tolerance = (12.0 * plan.sd_error) + (plan.bound * 0x1p-36);
   // An element is known when no whole number lies within the tolerance of it; it is at least
-  // 10, so chopping it is its floor.
-  int unknown = 0;
-  int first_chopped = 0;
-#if defined(__wasm_simd128__)
-  // WebAssembly: two elements at a time, chopped to whole doubles and to 32-bit numbers in
-  // vectors (the plain loop below converts one element at a time there); the same values.
-  {
-    const v128_t shift_v = wasm_f64x2_splat(shift);
-    const v128_t tolerance_v = wasm_f64x2_splat(tolerance);
-    const v128_t one = wasm_f64x2_splat(1.0);
-    v128_t unknown_v = wasm_i64x2_splat(0);
-    for (; first_chopped + 2 <= kRows; first_chopped += 2) {
-      const v128_t value = wasm_f64x2_add(shift_v, wasm_v128_load(&noisy[first_chopped]));
-      const v128_t below = wasm_f64x2_sub(value, wasm_f64x2_trunc(value));
-      unknown_v = wasm_v128_or(unknown_v,
-                               wasm_v128_or(wasm_f64x2_le(below, tolerance_v),
-                                            wasm_f64x2_le(wasm_f64x2_sub(one, below), tolerance_v)));
-      wasm_v128_store64_lane(&out.values[static_cast<std::size_t>(first_chopped)],
-                             wasm_i32x4_trunc_sat_f64x2_zero(value), 0);
-    }
-    unknown = wasm_v128_any_true(unknown_v) ? 1 : 0;
-  }
-#endif
-  for (int i = first_chopped; i < kRows; ++i) {
-    const double value = shift + noisy[i];
-    const auto whole = static_cast<std::int32_t>(value);  // 0 < value < bound
-    const double below = value - static_cast<double>(whole);
-    unknown += (below <= tolerance) | ((1.0 - below) <= tolerance);
-    out.values[static_cast<std::size_t>(i)] = whole;
-  }
-  // The sums of whole numbers below 2^24, of their squares and of their products with the other
-  // columns' elements, all below 2^53.
-  std::int64_t sum = 0;
-  std::int64_t sum_sq = 0;
-  std::int64_t cross_source = 0;
-  std::int64_t cross_other = 0;
-  std::size_t first_plain = 0;
-#if defined(__wasm_simd128__)
-  // WebAssembly: four products at a time, each 32 by 32 to 64 bits in one step (the plain loop
-  // below is left with full 64-bit multiplications there); the sum fits 32 bits.
-  {
-    v128_t sum_v = wasm_i32x4_splat(0);
-    v128_t sum_sq_v = wasm_i64x2_splat(0);
-    v128_t cross_source_v = wasm_i64x2_splat(0);
-    v128_t cross_other_v = wasm_i64x2_splat(0);
-    for (; first_plain + 4 <= kRows; first_plain += 4) {
-      const v128_t whole = wasm_v128_load(&out.values[first_plain]);
-      const v128_t s = wasm_v128_load(&source.values[first_plain]);
-      const v128_t o = wasm_v128_load(&other.values[first_plain]);
-      sum_v = wasm_i32x4_add(sum_v, whole);
-      sum_sq_v = wasm_i64x2_add(sum_sq_v, wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, whole),
-                                                         wasm_i64x2_extmul_high_i32x4(whole, whole)));
-      cross_source_v = wasm_i64x2_add(cross_source_v,
-                                      wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, s),
-                                                     wasm_i64x2_extmul_high_i32x4(whole, s)));
-      cross_other_v = wasm_i64x2_add(cross_other_v,
-                                     wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, o),
-                                                    wasm_i64x2_extmul_high_i32x4(whole, o)));
-    }
-    sum = std::int64_t{wasm_i32x4_extract_lane(sum_v, 0)} + wasm_i32x4_extract_lane(sum_v, 1) +
-          wasm_i32x4_extract_lane(sum_v, 2) + wasm_i32x4_extract_lane(sum_v, 3);
-    sum_sq = wasm_i64x2_extract_lane(sum_sq_v, 0) + wasm_i64x2_extract_lane(sum_sq_v, 1);
-    cross_source = wasm_i64x2_extract_lane(cross_source_v, 0) +
-                   wasm_i64x2_extract_lane(cross_source_v, 1);
-    cross_other =
-        wasm_i64x2_extract_lane(cross_other_v, 0) + wasm_i64x2_extract_lane(cross_other_v, 1);
-  }
-#endif
-  for (std::size_t i = first_plain; i < kRows; ++i) {
-    const std::int64_t whole = out.values[i];
-    sum += whole;
-    sum_sq += whole * whole;
-    cross_source += whole * source.values[i];
-    cross_other += whole * other.values[i];
-  }
-  out.sum = sum;
-  out.sum_sq = sum_sq;
-  out.cross_source = cross_source;
-  out.cross_other = cross_other;
+  // 10, so chopping it is its floor. The sums of whole numbers below 2^24, of their squares and
+  // of their products with the other columns' elements, all lie below 2^53.
+  const int unknown = lanes::chop_elements(shift, noisy, tolerance, out.values);
+  lanes::column_sums(source.values, other.values, out);
   return unknown == 0;
+}
+
+using ScreenValues = bool (*)(std::uint32_t, const ScreenColumn&, const ScreenColumn&, ScreenBand,
+                              ScreenedColumn&);
+
+LAB_BUILD_FOR_X86_64_V4 bool screen_values_x86_64_v4(std::uint32_t start,
+                                                     const ScreenColumn& source,
+                                                     const ScreenColumn& other, ScreenBand band,
+                                                     ScreenedColumn& out) {
+  return screen_values(start, source, other, band, out);
+}
+LAB_BUILD_FOR_AVX2 bool screen_values_avx2(std::uint32_t start, const ScreenColumn& source,
+                                           const ScreenColumn& other, ScreenBand band,
+                                           ScreenedColumn& out) {
+  return screen_values(start, source, other, band, out);
+}
+bool screen_values_baseline(std::uint32_t start, const ScreenColumn& source,
+                            const ScreenColumn& other, ScreenBand band, ScreenedColumn& out) {
+  return screen_values(start, source, other, band, out);
+}
+
+// The build for this processor's vector unit, chosen at start-up.
+const ScreenValues kScreenValues =
+    processor::pick_vector_build(screen_values_x86_64_v4, screen_values_avx2,
+                                 screen_values_baseline);
+
+}  // namespace
+
+bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
+                          const ScreenColumn& other, ScreenBand band, ScreenedColumn& out) {
+  return kScreenValues(start, source, other, band, out);
+}
+
+bool screen_column_values_for(processor::VectorUnit unit, std::uint32_t start,
+                              const ScreenColumn& source, const ScreenColumn& other,
+                              ScreenBand band, ScreenedColumn& out) {
+  const ScreenValues build = processor::vector_build_for(
+      unit, screen_values_x86_64_v4, screen_values_avx2, screen_values_baseline);
+  return build(start, source, other, band, out);
 }
 
 // The exact attempt forms mean = sum / 30 and variance = (sum of squares / 30) - mean^2 of each

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/processor.h"
 #include "lab1/generator.h"
 
 namespace lab::lab1_detail {
@@ -57,6 +58,11 @@ struct ScreenedColumn {
 // screen cannot know that column exactly, or cannot rule out a fault on the way to it.
 bool screen_column_values(std::uint32_t start, const ScreenColumn& source,
                           const ScreenColumn& other, ScreenBand band, ScreenedColumn& out);
+// The same, by the screen's build for `unit` (which the processor must have), for tests that
+// hold each build to the others; screen_column_values runs the best build of this processor.
+bool screen_column_values_for(processor::VectorUnit unit, std::uint32_t start,
+                              const ScreenColumn& source, const ScreenColumn& other,
+                              ScreenBand band, ScreenedColumn& out);
 
 // An interval that holds an exact correlation, by a margin wider than the distance of any
 // acceptance constant from its nearest double.

@@ -28,11 +28,7 @@
 
 namespace lab::lab5_detail {
 
-#if LAB_EXTENDED_X87
-inline constexpr bool kScreenedChops = false;
-#else
-inline constexpr bool kScreenedChops = true;
-#endif
+inline constexpr bool kScreenedChops = kExtendedIsSoft;
 
 struct SettledChop {
   bool settled;
@@ -55,13 +51,8 @@ inline double deviate_double(std::uint64_t sum) {
 // The Extended expressions, inlined where they always run; where the screen runs first and has
 // settled nearly every call, called out of line (through `unsettled`), which keeps the
 // screen's loops small.
-#if defined(__GNUC__)
 #define LAB_CHOP_COLD [[gnu::noinline, gnu::cold]]
 #define LAB_CHOP_SCREEN [[gnu::always_inline]] inline
-#else
-#define LAB_CHOP_COLD
-#define LAB_CHOP_SCREEN inline
-#endif
 
 template <class Expression>
 LAB_CHOP_COLD std::int32_t unsettled(const Expression& expression) {

@@ -43,12 +43,11 @@ struct Lab5State {
   std::uint8_t idle_count = 0;
   IndexedArray<std::uint8_t, 1, 4> factor_order;
   std::uint8_t collinear_factor = 0;
-  IndexedArray<Float48, 1, 6> column_low;
-  IndexedArray<Float48, 1, 6> column_width;
+  IndexedArray<Float48, 1, 6> column_low;    // a uniform column's low end; |least cell| otherwise
+  IndexedArray<Float48, 1, 6> column_width;  // a uniform column's width
   IndexedArray<Float48, 1, 6> column_mean;
   IndexedArray<Float48, 1, 6> column_variance;
-  IndexedArray<Float48, 1, 6> column_corr;
-  IndexedArray<Float48, 0, 6> coef;
+  IndexedArray<Float48, 0, 6> coef;  // index 0: the response's shift; factors: their slopes
   Float48 noise_scale;
   bool noise_positive = false;
 };
@@ -142,6 +141,94 @@ void fill_uniform_column(RandomSource& source, Lab5State& s, Lab5Table& table, s
   moments.finish();
 }
 
+// What one attempt of the collinear column forms, each in a Float48 of its own.
+struct CollinearAttempt {
+  Float48 target;          // the drawn target correlation, with the slope's sign
+  Float48 noise_variance;  // the noise variance that makes the correlation the target
+  Float48 noise_scale;     // its square root, when it is positive
+  Float48 cross_sum;       // the sum of the products of the shifted column and x1
+  Float48 correlation;     // the sample correlation of the shifted column and x1
+  Float48 shift;           // added to every cell: random_below(100) + 10 + |least cell|
+};
+
+// The attempt's trace record, if one is kept for it, with the stream's position at its start.
+template <bool kTraced>
+Lab5Attempt* start_attempt_record(RandomSource& source, Lab5Trace* trace) {
+  Lab5Attempt* record = nullptr;
+  if constexpr (kTraced) {
+    if (trace->attempts < Lab5Trace::kRecordedAttempts) {
+      record = &trace->attempt[static_cast<std::size_t>(trace->attempts)];
+      record->start_state = source.state();
+      record->real_draws = source.real_draws();
+      record->below_draws = source.below_draws();
+    }
+    ++trace->attempts;
+  }
+  return record;
+}
+
+// An attempt whose noise variance is positive: the noise added to the noise-free cells of
+// column y, the column shifted to be positive, and its correlation with x1.
+template <bool kTraced>
+void add_collinear_noise(RandomSource& source, Lab5State& s, Lab5Table& table, std::int32_t x1,
+                         std::int32_t y, const ChopOperand& slope, CollinearAttempt& attempt,
+                         Lab5Attempt* record) {
+  Float48& low = s.column_low.at(y);
+  const Float48& mean_y = s.column_mean.at(y);
+  const Float48& variance_y = s.column_variance.at(y);
+  const Float48& mean_x1 = s.column_mean.at(x1);
+  const Float48& variance_x1 = s.column_variance.at(x1);
+
+  attempt.noise_scale = store(sqrt_extended(load(attempt.noise_variance)));
+  // The 50 deviates follow one another with no other draw between them.
+  std::uint64_t sums[kRows];
+  draw_deviate_sums(source, kRows, sums);
+  const ChopOperand scale_operand(attempt.noise_scale);
+  for (std::int32_t i = 1; i <= kRows; ++i) {
+    table.at(i, y) =
+        chop_noisy_cell<kScreenedChops>(sums[i - 1], scale_operand, slope, table.at(i, x1));
+  }
+
+  low = Float48::from_int32(least_cell(table, y));
+  if constexpr (kTraced) {
+    if (record) record->least_value = trunc_int32(load(low));
+  }
+  // A least value of 0 or more stays as it is, so it enters the shift unchanged.
+  if (load(low) < 0.0L) low = negated(low);
+  const std::uint16_t shift_draw = source.random_below(100);
+  attempt.shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
+  const auto whole_shift = static_cast<std::int64_t>(load(attempt.shift));  // exact
+
+  ColumnMoments shifted = column_moments(s, y);
+  RoundedRunningSum cross;
+  std::int32_t largest = 0;
+  for (std::int32_t i = 1; i <= kRows; ++i) {
+    std::int32_t& value = table.at(i, y);
+    value = shifted_cell(value, whole_shift, attempt.shift);
+    shifted.add(value);
+    cross.add(mul_i32(value, table.at(i, x1)));
+    if constexpr (kTraced) {
+      if (value > largest) largest = value;
+    }
+  }
+  shifted.finish();
+  attempt.cross_sum = cross.stored();
+  attempt.correlation =
+      store(((load(attempt.cross_sum) / 50.0L) - (load(mean_y) * load(mean_x1))) /
+            sqrt_extended(load(variance_y) * load(variance_x1)));
+
+  if constexpr (kTraced) {
+    if (record) {
+      record->noise_positive = true;
+      record->noise_scale = attempt.noise_scale;
+      record->shift_draw = shift_draw;
+      record->shift = attempt.shift;
+      record->largest_cell = largest;
+      record->correlation = attempt.correlation;
+    }
+  }
+}
+
 // The collinear column y from column x1 = factor_order[1]: y = slope * x1 + noise, shifted to be
 // positive. Accepts an attempt whose noise variance was positive and whose sample correlation
 // with x1 lies strictly inside 0.5..0.8 in magnitude. Each attempt draws the slope, its sign and
@@ -153,32 +240,17 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
   const std::int32_t x1 = s.factor_order.at(1);
   const std::int32_t y = s.collinear_factor;
   Float48& slope = s.coef.at(y);
-  Float48& corr = s.column_corr.at(y);
-  Float48& width = s.column_width.at(y);
-  Float48& low = s.column_low.at(y);
-  Float48& shift = s.coef.at(0);
-  const Float48& mean_y = s.column_mean.at(y);
   const Float48& variance_y = s.column_variance.at(y);
-  const Float48& mean_x1 = s.column_mean.at(x1);
-  const Float48& variance_x1 = s.column_variance.at(x1);
 
   bool accepted;
   do {
-    Lab5Attempt* record = nullptr;
-    if constexpr (kTraced) {
-      if (trace->attempts < Lab5Trace::kRecordedAttempts) {
-        record = &trace->attempt[static_cast<std::size_t>(trace->attempts)];
-        record->start_state = source.state();
-        record->real_draws = source.real_draws();
-        record->below_draws = source.below_draws();
-      }
-      ++trace->attempts;
-    }
+    Lab5Attempt* record = start_attempt_record<kTraced>(source, trace);
+    CollinearAttempt attempt;
 
     slope = store((source.random_real() * kSlopeWidth) + kSlopeLow);
     if (source.random_real() < 0.5L) slope = negated(slope);
-    corr = store((source.random_real() * kCorrWidth) + 0.5L);
-    if (load(slope) < 0.0L) corr = negated(corr);
+    attempt.target = store((source.random_real() * kCorrWidth) + 0.5L);
+    if (load(slope) < 0.0L) attempt.target = negated(attempt.target);
 
     // Noise-free pass: its variance sets the noise variance.
     const ChopOperand slope_operand(slope);
@@ -191,68 +263,21 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
     clean.finish();
 
     // var(slope * x1 + noise) = var / target^2 makes the correlation the target.
-    const Extended q = load(slope) / load(corr);
-    width = store((q * q) * load(variance_y));
-    width = store(load(width) - load(variance_y));
+    const Extended q = load(slope) / load(attempt.target);
+    attempt.noise_variance = store((q * q) * load(variance_y));
+    attempt.noise_variance = store(load(attempt.noise_variance) - load(variance_y));
     if constexpr (kTraced) {
       if (record) {
         record->slope = slope;
-        record->target = corr;
+        record->target = attempt.target;
         record->first_pass_row1 = table.at(1, y);
-        record->noise_variance = width;
+        record->noise_variance = attempt.noise_variance;
       }
     }
 
-    s.noise_positive = false;
-    if (load(width) > 0.0L) {
-      s.noise_positive = true;
-      width = store(sqrt_extended(load(width)));
-      // The 50 deviates follow one another with no other draw between them.
-      std::uint64_t sums[kRows];
-      draw_deviate_sums(source, kRows, sums);
-      const ChopOperand scale_operand(width);
-      for (std::int32_t i = 1; i <= kRows; ++i) {
-        table.at(i, y) = chop_noisy_cell<kScreenedChops>(sums[i - 1], scale_operand, slope_operand,
-                                                         table.at(i, x1));
-      }
-
-      low = Float48::from_int32(least_cell(table, y));
-      if constexpr (kTraced) {
-        if (record) record->least_value = trunc_int32(load(low));
-      }
-      // A least value of 0 or more stays as it is, so it enters the shift unchanged.
-      if (load(low) < 0.0L) low = negated(low);
-      const std::uint16_t shift_draw = source.random_below(100);
-      shift = store(static_cast<Extended>(add_u16(shift_draw, 10)) + load(low));
-      const auto whole_shift = static_cast<std::int64_t>(load(shift));  // exact
-
-      ColumnMoments shifted = column_moments(s, y);
-      RoundedRunningSum cross;
-      std::int32_t largest = 0;
-      for (std::int32_t i = 1; i <= kRows; ++i) {
-        std::int32_t& value = table.at(i, y);
-        value = shifted_cell(value, whole_shift, shift);
-        shifted.add(value);
-        cross.add(mul_i32(value, table.at(i, x1)));
-        if constexpr (kTraced) {
-          if (value > largest) largest = value;
-        }
-      }
-      shifted.finish();
-      corr = cross.stored();
-      corr = store(((load(corr) / 50.0L) - (load(mean_y) * load(mean_x1))) /
-                   sqrt_extended(load(variance_y) * load(variance_x1)));
-
-      if constexpr (kTraced) {
-        if (record) {
-          record->noise_positive = true;
-          record->noise_scale = width;
-          record->shift_draw = shift_draw;
-          record->shift = shift;
-          record->largest_cell = largest;
-          record->correlation = corr;
-        }
-      }
+    s.noise_positive = load(attempt.noise_variance) > 0.0L;
+    if (s.noise_positive) {
+      add_collinear_noise<kTraced>(source, s, table, x1, y, slope_operand, attempt, record);
     }
     check_fp();
     if constexpr (kTraced) {
@@ -261,7 +286,8 @@ void build_collinear_column(RandomSource& source, Lab5State& s, Lab5Table& table
         record->below_draws = source.below_draws() - record->below_draws;
       }
     }
-    const Extended magnitude = abs_extended(load(corr));
+    // Without noise the attempt is rejected whatever the target.
+    const Extended magnitude = abs_extended(load(attempt.correlation));
     accepted = s.noise_positive && magnitude > 0.5L && magnitude < kCorrHigh;
   } while (!accepted);
 }

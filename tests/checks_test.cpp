@@ -60,7 +60,7 @@ TEST(Checks, ChopWithoutModeSwitchEqualsTheConversion) {
            0.0L, -0.0L, 0.9999999999_ext, -0.9999999999_ext, 1e9L + 0.5L,
                            -1e9L - 0.5L, 2147483647.99_ext, -2147483648.99_ext, 12345.5L, -12345.5L}) {
     SCOPED_TRACE(static_cast<double>(x));
-    EXPECT_EQ(checks_detail::chop_int32(x), static_cast<std::int32_t>(x));
+    EXPECT_EQ(chop_int32(x), static_cast<std::int32_t>(x));
   }
 }
 

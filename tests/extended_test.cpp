@@ -20,18 +20,16 @@ namespace {
 
 // The six status flags of the Extended operations (the x87 status word's bits 0..5).
 unsigned status_flags() {
-#if LAB_EXTENDED_X87
-  std::uint16_t status;
-  asm volatile("fnstsw %0" : "=m"(status) : : "memory");
-  return status & 0x3Fu;
-#else
-  return soft::thread_flags & 0x3Fu;
-#endif
+  if constexpr (kExtendedIsSoft) {
+    return soft::thread_flags & 0x3Fu;
+  } else {
+    std::uint16_t status;
+    asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+    return status & 0x3Fu;
+  }
 }
 void clear_status_flags() {
-#if LAB_EXTENDED_X87
-  asm volatile("fnclex" : : : "memory");
-#endif
+  if constexpr (!kExtendedIsSoft) asm volatile("fnclex" : : : "memory");
   clear_fp_flags();
 }
 
@@ -200,7 +198,7 @@ TEST(Extended, OperationsGiveTheX87AnswersAndFlags) {
       case '<': result.significand = a < b; break;
       case '=': result.significand = a == b; break;
       case 'c':
-        result.significand = static_cast<std::uint32_t>(checks_detail::chop_int32(a));
+        result.significand = static_cast<std::uint32_t>(chop_int32(a));
         break;
       case 'd': {
         const double d = static_cast<double>(a);
@@ -285,16 +283,16 @@ TEST(Extended, DecimalConstantsRoundOnceToTheNearestValue) {
     const soft::DecimalValue parsed = soft::parse_decimal(c.text);  // at run time as well
     EXPECT_TRUE(parsed.valid);
     EXPECT_EQ(parsed.bits, bits);
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-    unsigned char raw[10];
-    std::memcpy(raw, &c.x87, sizeof raw);
-    std::uint64_t significand;
-    std::uint16_t sign_exponent;
-    std::memcpy(&significand, raw, 8);
-    std::memcpy(&sign_exponent, raw + 8, 2);
-    EXPECT_EQ(sign_exponent, c.sign_exponent);
-    EXPECT_EQ(significand, c.significand);
-#endif
+    if constexpr (LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384) {  // the 80-bit long double
+      unsigned char raw[10];
+      std::memcpy(raw, &c.x87, sizeof raw);
+      std::uint64_t significand;
+      std::uint16_t sign_exponent;
+      std::memcpy(&significand, raw, 8);
+      std::memcpy(&sign_exponent, raw + 8, 2);
+      EXPECT_EQ(sign_exponent, c.sign_exponent);
+      EXPECT_EQ(significand, c.significand);
+    }
   }
   // Not constants of the range: malformed, or beyond it (overflow, or nothing left).
   for (const char* text : {"", ".", "1.2.3", "1e", "1e+", "0x10", "1.2e4933", "1e-4952", "1e99999"}) {
