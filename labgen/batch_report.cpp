@@ -9,8 +9,9 @@ namespace {
 std::string failure_cause(Lab lab, int number) {
   switch (number) {
     case lab::kErrorIntegerOverflow:
-      return lab == Lab::kLab67 ? tr("integer overflow: year + variant exceeds 65535")
-                                : tr("integer overflow");
+      return lab_info(lab).rule == lab::PositioningRule::SkipYearPlusVariant
+                 ? tr("integer overflow: year + variant exceeds 65535")
+                 : tr("integer overflow");
     case lab::kErrorRange:
       return tr("range check");
     case lab::kErrorDivisionByZero:

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
-#include <variant>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "common/checks.h"
 #include "common/fpu.h"
@@ -25,21 +27,18 @@ void stop_if_interrupted() {
   if (g_interrupted != nullptr && g_interrupted()) throw Interrupted{};
 }
 
-// An outcome on its way to the sink, with the table whose text it still needs.
+// An outcome on its way to the sink, with the table whose text it still needs (none for a
+// failure).
+template <class TableT>
 struct Pending {
   VariantOutcome outcome;
-  std::variant<std::monostate, lab::Lab1Table, lab::Lab5Table, lab::Lab67Table> table;
+  std::optional<TableT> table;
 };
 
 // The file's bytes of an outcome's table, for the sink.
-void format_table(Pending& pending) {
-  std::visit(
-      [&](const auto& table) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(table)>, std::monostate>) {
-          pending.outcome.text = table_text(table);
-        }
-      },
-      pending.table);
+template <class TableT>
+void format_table(Pending<TableT>& pending) {
+  if (pending.table) pending.outcome.text = table_text(*pending.table);
 }
 
 #if defined(LAB_THREADS) && !LAB_THREADS
@@ -47,11 +46,12 @@ void format_table(Pending& pending) {
 // Without threads (a build with LAB_THREADS off) the sink runs on the generator's thread, one
 // outcome at a time; the floating-point flags of its work are put back as they were, so that
 // nothing of it reaches the generator's fault tests.
+template <class TableT>
 class SinkThread {
  public:
   explicit SinkThread(const OutcomeSink& sink) : sink_(sink) {}
 
-  void push(Pending pending) {
+  void push(Pending<TableT> pending) {
     const lab::SavedFpFlags flags = lab::save_fp_flags();
     format_table(pending);
     sink_(pending.outcome);
@@ -72,6 +72,7 @@ class SinkThread {
 // the generator run ahead by kDepth outcomes; when it is full the generator waits (sleeping).
 // The sink's own floating-point flags stay on its thread. An exception of the sink stops the
 // pass at the next outcome and reaches the caller of generate_class.
+template <class TableT>
 class SinkThread {
  public:
   explicit SinkThread(const OutcomeSink& sink) : sink_(sink), thread_([this] { run(); }) {}
@@ -88,7 +89,7 @@ class SinkThread {
     thread_.join();
   }
 
-  void push(Pending outcome) {
+  void push(Pending<TableT> outcome) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kDepth || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
@@ -113,7 +114,7 @@ class SinkThread {
     for (;;) {
       changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
       if (queue_.empty()) return;  // closed, and nothing left to take
-      Pending pending = std::move(queue_.front());
+      Pending<TableT> pending = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;
       lock.unlock();
@@ -139,7 +140,7 @@ class SinkThread {
   const OutcomeSink& sink_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Pending> queue_;
+  std::deque<Pending<TableT>> queue_;
   bool busy_ = false;
   bool closed_ = false;
   std::exception_ptr error_;
@@ -149,52 +150,31 @@ class SinkThread {
 #endif  // LAB_THREADS
 
 
-template <class TableT, class TraceT>
-struct LabCalls;
-
-template <>
-struct LabCalls<lab::Lab1Table, lab::Lab1Trace> {
-  static void call(lab::RandomSource& s, lab::Lab1Table& t, lab::Lab1Trace& r) {
-    lab::generate_lab1_table(s, t, r);
-  }
-};
-template <>
-struct LabCalls<lab::Lab5Table, lab::Lab5Trace> {
-  static void call(lab::RandomSource& s, lab::Lab5Table& t, lab::Lab5Trace& r) {
-    lab::generate_lab5_table(s, t, r);
-  }
-};
-template <>
-struct LabCalls<lab::Lab67Table, lab::Lab67Trace> {
-  static void call(lab::RandomSource& s, lab::Lab67Table& t, lab::Lab67Trace& r) {
-    lab::generate_lab67_table(s, t, r);
-  }
-};
-
 // One run positioned for `top`, as the program's run for variant `top` is; `wanted(i)` tells
 // whether the table after call i (counted from 0 over the whole run) is a listed variant's,
 // and `variant_of_call(i)` which. On a failure every listed variant from the failed call on
 // shares it, since their runs make the same calls up to there.
-template <class TableT, class TraceT, class Wanted, class VariantOfCall>
-void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
-              const VariantSet& variants, SinkThread& sink, Wanted&& wanted,
-              VariantOfCall&& variant_of_call) {
+template <class Descriptor, class Wanted, class VariantOfCall>
+void run_pass(const Descriptor& lab_descriptor, std::uint16_t top, std::uint16_t year,
+              const VariantSet& variants, SinkThread<typename Descriptor::Table>& sink,
+              Wanted&& wanted, VariantOfCall&& variant_of_call) {
+  using TableT = typename Descriptor::Table;
   // A run starts with clear fault flags, as a program's run does after start-up.
   lab::clear_fp_flags();
   lab::RandomSource source;
   TableT table;
-  TraceT trace;
+  typename Descriptor::Trace trace;
   unsigned call_index = 0;
   std::uint16_t next_variant = 0;  // the first variant not yet delivered
   bool any_delivered = false;
   const auto generate_once = [&] {
     stop_if_interrupted();
-    trace = TraceT{};
-    LabCalls<TableT, TraceT>::call(source, table, trace);
+    trace = {};
+    lab_descriptor.generate_traced(source, table, trace);
     lab::check_fp();
     const unsigned index = call_index++;
     if (!wanted(index)) return;
-    Pending pending;
+    Pending<TableT> pending;
     pending.outcome.variant = variant_of_call(index);
     pending.outcome.trace = trace;
     pending.table = table;  // formatted on the sink's thread
@@ -204,11 +184,11 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
   };
   try {
     lab::position_and_generate(
-        rule, top, [year] { return year; }, source, generate_once);
+        lab_descriptor.run.rule, top, [year] { return year; }, source, generate_once);
   } catch (const lab::RunFailure& failure) {
     for (const std::uint16_t v : variants) {
       if (any_delivered && v <= next_variant) continue;
-      Pending pending;
+      Pending<TableT> pending;
       pending.outcome.variant = v;
       pending.outcome.failure = failure;
       sink.push(std::move(pending));
@@ -216,30 +196,32 @@ void run_pass(lab::PositioningRule rule, std::uint16_t top, std::uint16_t year,
   }
 }
 
-template <class TableT, class TraceT>
-void run_separately(lab::PositioningRule rule, std::uint16_t variant, std::uint16_t year,
-                    SinkThread& sink) {
+template <class Descriptor>
+void run_separately(const Descriptor& lab_descriptor, std::uint16_t variant, std::uint16_t year,
+                    SinkThread<typename Descriptor::Table>& sink) {
   const VariantSet one{variant};
-  run_pass<TableT, TraceT>(
-      rule, variant, year, one, sink, [](unsigned) { return true; },
+  run_pass(
+      lab_descriptor, variant, year, one, sink, [](unsigned) { return true; },
       [variant](unsigned) { return variant; });
 }
 
-template <class TableT, class TraceT>
-void run_chain(std::uint32_t start, unsigned calls, SinkThread& sink) {
+template <class Descriptor>
+void run_chain(const Descriptor& lab_descriptor, std::uint32_t start, unsigned calls,
+               SinkThread<typename Descriptor::Table>& sink) {
+  using TableT = typename Descriptor::Table;
   // A chain starts with clear fault flags, as the call after a successful one does.
   std::feclearexcept(FE_ALL_EXCEPT);
   lab::RandomSource source(start);
   TableT table;
-  TraceT trace;
+  typename Descriptor::Trace trace;
   for (unsigned k = 1; k <= calls; ++k) {
     stop_if_interrupted();
-    Pending pending;
+    Pending<TableT> pending;
     pending.outcome.variant = static_cast<std::uint16_t>(k);
     pending.outcome.stream_start = source.state();
     try {
-      trace = TraceT{};
-      LabCalls<TableT, TraceT>::call(source, table, trace);
+      trace = {};
+      lab_descriptor.generate_traced(source, table, trace);
       lab::check_fp();
     } catch (const lab::RunFailure& failure) {
       pending.outcome.failure = failure;
@@ -260,35 +242,33 @@ std::vector<bool> listed(const VariantSet& variants) {
   return marks;
 }
 
-void generate_into(Lab lab, std::uint16_t year, const VariantSet& variants, SinkThread& sink) {
+// The class pass by the lab's positioning rule (see class_run.h).
+template <class Descriptor>
+void generate_into(const Descriptor& lab_descriptor, std::uint16_t year,
+                   const VariantSet& variants, SinkThread<typename Descriptor::Table>& sink) {
   const std::uint16_t top = variants.back();
-  const lab::PositioningRule rule = lab_info(lab).rule;
-  switch (lab) {
-    case Lab::kLab1: {
+  switch (lab_descriptor.run.rule) {
+    case lab::PositioningRule::RepeatCalls: {
       // Variant 0 is one call from the start of the stream; the others share one pass.
-      if (variants.front() == 0) {
-        run_separately<lab::Lab1Table, lab::Lab1Trace>(rule, 0, year, sink);
-      }
+      if (variants.front() == 0) run_separately(lab_descriptor, 0, year, sink);
       if (top == 0) return;
       const VariantSet rest(variants.begin() + (variants.front() == 0 ? 1 : 0), variants.end());
       const std::vector<bool> marks = listed(rest);
-      run_pass<lab::Lab1Table, lab::Lab1Trace>(
-          rule, top, year, rest, sink, [&](unsigned i) { return marks[i + 1]; },
+      run_pass(
+          lab_descriptor, top, year, rest, sink, [&](unsigned i) { return marks[i + 1]; },
           [](unsigned i) { return static_cast<std::uint16_t>(i + 1); });
       return;
     }
-    case Lab::kLab5: {
+    case lab::PositioningRule::FirstCallThenRepeat: {
       // Call 0 is variant 0's table and the first call of every other variant's run.
       const std::vector<bool> marks = listed(variants);
-      run_pass<lab::Lab5Table, lab::Lab5Trace>(
-          rule, top, year, variants, sink, [&](unsigned i) { return marks[i]; },
+      run_pass(
+          lab_descriptor, top, year, variants, sink, [&](unsigned i) { return marks[i]; },
           [](unsigned i) { return static_cast<std::uint16_t>(i); });
       return;
     }
-    case Lab::kLab67:
-      for (const std::uint16_t v : variants) {
-        run_separately<lab::Lab67Table, lab::Lab67Trace>(rule, v, year, sink);
-      }
+    case lab::PositioningRule::SkipYearPlusVariant:
+      for (const std::uint16_t v : variants) run_separately(lab_descriptor, v, year, sink);
       return;
   }
 }
@@ -299,24 +279,18 @@ void set_interrupt_test(bool (*interrupted)()) { g_interrupted = interrupted; }
 
 void generate_calls(Lab lab, std::uint32_t start, unsigned calls,
                     const OutcomeSink& sink_function) {
-  SinkThread sink(sink_function);
-  switch (lab) {
-    case Lab::kLab1:
-      run_chain<lab::Lab1Table, lab::Lab1Trace>(start, calls, sink);
-      break;
-    case Lab::kLab5:
-      run_chain<lab::Lab5Table, lab::Lab5Trace>(start, calls, sink);
-      break;
-    case Lab::kLab67:
-      assert(false && "lab67 positions each variant on its own");
-      break;
-  }
-  sink.finish();
+  assert(lab_info(lab).rule != lab::PositioningRule::SkipYearPlusVariant &&
+         "a lab whose rule skips year + variant draws positions each variant on its own");
+  with_lab(lab, [&](const auto& lab_descriptor) {
+    SinkThread<typename std::remove_cvref_t<decltype(lab_descriptor)>::Table> sink(sink_function);
+    run_chain(lab_descriptor, start, calls, sink);
+    sink.finish();
+  });
 }
 
 std::uint32_t pass_start(Lab lab, std::uint16_t year) {
   std::uint32_t start = 0;
-  if (lab == Lab::kLab5) {
+  if (lab_info(lab).rule == lab::PositioningRule::FirstCallThenRepeat) {
     generate_calls(lab, 0, 1, [&](const VariantOutcome& o) { start = o.stream_end; });
   }
   return lab::RandomSource::advance(start, year);
@@ -325,9 +299,24 @@ std::uint32_t pass_start(Lab lab, std::uint16_t year) {
 void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
                     const OutcomeSink& sink_function) {
   if (variants.empty()) return;
-  SinkThread sink(sink_function);
-  generate_into(lab, year, variants, sink);
-  sink.finish();
+  with_lab(lab, [&](const auto& lab_descriptor) {
+    SinkThread<typename std::remove_cvref_t<decltype(lab_descriptor)>::Table> sink(sink_function);
+    generate_into(lab_descriptor, year, variants, sink);
+    sink.finish();
+  });
+}
+
+double class_calls(Lab lab, const VariantSet& variants) {
+  const double top = variants.back();
+  switch (lab_info(lab).rule) {
+    case lab::PositioningRule::RepeatCalls:
+      return top + (variants.front() == 0 ? 1 : 0);
+    case lab::PositioningRule::FirstCallThenRepeat:
+      return top + 1;
+    case lab::PositioningRule::SkipYearPlusVariant:
+      break;
+  }
+  return static_cast<double>(variants.size());
 }
 
 }  // namespace labgen

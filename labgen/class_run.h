@@ -16,15 +16,10 @@
 #include <variant>
 
 #include "common/failure.h"
-#include "lab1/generator.h"
-#include "lab5/generator.h"
-#include "lab67/generator.h"
 #include "labgen/lab_kind.h"
 #include "labgen/variant_list.h"
 
 namespace labgen {
-
-using Trace = std::variant<lab::Lab1Trace, lab::Lab5Trace, lab::Lab67Trace>;
 
 struct VariantOutcome {
   std::uint16_t variant = 0;
@@ -57,6 +52,10 @@ void generate_calls(Lab lab, std::uint32_t start, unsigned calls, const OutcomeS
 // The state of the stream before the call of variant 1 in `year`, for lab1 (year draws
 // discarded from the start) or lab5 (variant 0's call, then year draws discarded).
 std::uint32_t pass_start(Lab lab, std::uint16_t year);
+
+// How many generator calls generate_class makes for the variants (a sorted, non-empty set):
+// for a progress bar.
+double class_calls(Lab lab, const VariantSet& variants);
 
 // Asked before every generator call; when it returns true the pass stops by throwing
 // Interrupted. Used for SIGINT and SIGTERM.

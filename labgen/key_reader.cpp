@@ -11,7 +11,7 @@ namespace {
 std::string not_a_key() { return tr("not an answer key that labgen wrote"); }
 
 std::optional<Lab> lab_of_file_name(std::string_view name) {
-  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+  for (const Lab lab : all_labs()) {
     if (name.starts_with(lab_info(lab).prefix)) return lab;
   }
   return std::nullopt;
@@ -208,7 +208,7 @@ KeyTableRead read_json_key(std::string_view text) {
       if (json.failed()) break;
       if (name == "program") {
         const std::string program = json.value();
-        for (const Lab other : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+        for (const Lab other : all_labs()) {
           if (program == lab_info(other).program) lab = other;
         }
       } else if (name == "variants") {

@@ -6,15 +6,31 @@
 namespace labgen {
 namespace {
 
-constexpr std::array<LabInfo, 3> kLabs{{
-    {Lab::kLab1, "lab1", "lab1gen", "Lab_1_", lab::PositioningRule::RepeatCalls, 30, 3},
-    {Lab::kLab5, "lab5", "lab5gen", "Lab_5_", lab::PositioningRule::FirstCallThenRepeat, 50, 6},
-    {Lab::kLab67, "lab67", "lab67gen", "Lab_6-7", lab::PositioningRule::SkipYearPlusVariant, 30, 3},
-}};
+template <class Descriptor>
+constexpr LabInfo info_of(Lab lab, const Descriptor& descriptor) {
+  return LabInfo{lab,
+                 descriptor.name,
+                 descriptor.program,
+                 descriptor.run.file_prefix,
+                 descriptor.run.rule,
+                 Descriptor::Table::kRows,
+                 Descriptor::Table::kCols};
+}
+
+constexpr auto kLabs = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+  return std::array<LabInfo, kLabCount>{
+      info_of(static_cast<Lab>(kIndex), std::get<kIndex>(kRegisteredLabs))...};
+}(std::make_index_sequence<kLabCount>{});
+
+constexpr auto kAllLabs = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+  return std::array<Lab, kLabCount>{static_cast<Lab>(kIndex)...};
+}(std::make_index_sequence<kLabCount>{});
 
 }  // namespace
 
 const LabInfo& lab_info(Lab lab) { return kLabs[static_cast<std::size_t>(lab)]; }
+
+const std::array<Lab, kLabCount>& all_labs() { return kAllLabs; }
 
 std::optional<Lab> lab_from_name(std::string_view name) {
   for (const LabInfo& info : kLabs) {

@@ -1,19 +1,23 @@
 // The bytes of a data file, built in memory exactly as the programs write them, by the same
 // formatter (common/table_text.h): row by row, a TAB between fields, CR LF after each row, no
-// header. Integers are plain decimal text; lab1's Extended elements take their real text form
+// header. Integers are plain decimal text; Extended elements (lab1's) take their real text form
 // (width 1, 0 decimals).
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "lab1/generator.h"
-#include "lab5/generator.h"
-#include "lab67/generator.h"
+#include "common/table_text.h"
 
 namespace labgen {
 
-std::string table_text(const lab::Lab1Table& table);
-std::string table_text(const lab::Lab5Table& table);
-std::string table_text(const lab::Lab67Table& table);
+// The text of any lab's table (common/table.h).
+template <class TableT>
+std::string table_text(const TableT& table) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(TableT::kRows * TableT::kCols) * 8);
+  lab::format_rows(table, [&](std::string_view field, bool) { text += field; });
+  return text;
+}
 
 }  // namespace labgen

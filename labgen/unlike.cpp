@@ -20,7 +20,7 @@ bool is_hash(std::string_view text) {
 
 // The lab whose program writes a file of this name ("Lab_1_07.txt" -> lab1).
 std::optional<Lab> lab_of_file(std::string_view name) {
-  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+  for (const Lab lab : all_labs()) {
     if (name.starts_with(lab_info(lab).prefix)) return lab;
   }
   return std::nullopt;
@@ -163,7 +163,7 @@ class KeyJson {
       if (!string(&text)) return false;
       if (depth == 0 && key == "program") {
         program_seen_ = true;
-        for (const Lab other : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+        for (const Lab other : all_labs()) {
           if (text == lab_info(other).program && other != lab_) {
             error_ = other_lab(other, lab_);
             return false;

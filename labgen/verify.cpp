@@ -37,10 +37,15 @@ Shape shape_of(std::string_view bytes) {
 
 bool shape_of_any_lab(std::string_view bytes) {
   const Shape shape = shape_of(bytes);
-  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+  for (const Lab lab : all_labs()) {
     if (shape.rows == lab_info(lab).rows && shape.cols == lab_info(lab).cols) return true;
   }
   return false;
+}
+
+// True for a lab whose variant v >= 1 of year y discards y + v draws (lab67).
+bool positioned_by_sum(Lab lab) {
+  return lab_info(lab).rule == lab::PositioningRule::SkipYearPlusVariant;
 }
 
 // Ascending years as short text in the user's language: {2016, ..., 2026} -> "2016 to 2026".
@@ -101,12 +106,12 @@ class ProgressTeller {
   double told_ = 0;
 };
 
-// lab67: variant v >= 1 of year y discards y + v draws, so the pass of year `first` meets
-// every sum from first + 1 up to `top` + first, and each sum is every (y, sum - y) of the range.
-void find_lab67_writers(std::string_view bytes, std::uint16_t first, std::uint16_t last,
-                        std::uint16_t highest, unsigned top, ProgressTeller& teller,
-                        std::vector<YearMatch>& matches) {
-  const Lab lab = Lab::kLab67;
+// A lab positioned by the sum (lab67): variant v >= 1 of year y discards y + v draws, so the
+// pass of year `first` meets every sum from first + 1 up to `top` + first, and each sum is
+// every (y, sum - y) of the range.
+void find_sum_writers(Lab lab, std::string_view bytes, std::uint16_t first, std::uint16_t last,
+                      std::uint16_t highest, unsigned top, ProgressTeller& teller,
+                      std::vector<YearMatch>& matches) {
   const std::string program(lab_info(lab).program);
   generate_class(lab, first, all_from(0, top), [&](const VariantOutcome& o) {
     teller.step(program, o.variant);
@@ -186,7 +191,7 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
                                              std::uint16_t highest) {
   const Shape shape = shape_of(bytes);
   std::vector<Lab> labs;
-  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+  for (const Lab lab : all_labs()) {
     if (shape.rows == lab_info(lab).rows && shape.cols == lab_info(lab).cols) labs.push_back(lab);
   }
   const unsigned years = unsigned{last} - first + 1;
@@ -196,13 +201,13 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
   // lab67: the sums year + variant from first + 1 to last + highest, and variant 0.
   const unsigned lab67_top = std::min(65535u - first, unsigned{last} - first + highest);
   const double lab67_sums = lab67_top + 1.0;
-  for (const Lab lab : labs) total += lab == Lab::kLab67 ? lab67_sums : per_year * years;
+  for (const Lab lab : labs) total += positioned_by_sum(lab) ? lab67_sums : per_year * years;
   ProgressTeller teller(progress, total);
 
   std::vector<YearMatch> matches;
   for (const Lab lab : labs) {
-    if (lab == Lab::kLab67) {
-      find_lab67_writers(bytes, first, last, highest, lab67_top, teller, matches);
+    if (positioned_by_sum(lab)) {
+      find_sum_writers(lab, bytes, first, last, highest, lab67_top, teller, matches);
       teller.passed(lab67_sums);
       continue;
     }
@@ -252,7 +257,7 @@ VerifyReport verify_report(const std::string& file, std::string_view bytes,
   std::map<std::pair<Lab, std::uint16_t>, std::vector<std::uint16_t>> years_of;
   std::map<unsigned, std::vector<YearMatch>> lab67_sums;
   for (const YearMatch& m : matches) {
-    if (m.lab == Lab::kLab67 && m.variant > 0) {
+    if (positioned_by_sum(m.lab) && m.variant > 0) {
       lab67_sums[unsigned{m.year} + m.variant].push_back(m);
     } else {
       years_of[{m.lab, m.variant}].push_back(m.year);
@@ -278,9 +283,11 @@ VerifyReport verify_report(const std::string& file, std::string_view bytes,
   };
   for (const auto& [key, years] : years_of) {
     const auto [lab, variant] = key;
-    if (lab != Lab::kLab67) report.text += line(lab, variant, years);
+    if (!positioned_by_sum(lab)) report.text += line(lab, variant, years);
   }
-  if (years_of.contains({Lab::kLab67, 0})) report.text += line(Lab::kLab67, 0, {});
+  for (const Lab lab : all_labs()) {
+    if (positioned_by_sum(lab) && years_of.contains({lab, 0})) report.text += line(lab, 0, {});
+  }
   for (const auto& [sum, pairs] : lab67_sums) {
     std::string sums;
     for (const YearMatch& m : pairs) {
@@ -302,7 +309,7 @@ std::vector<WriterMatch> find_writers(std::string_view bytes, std::uint16_t year
   VariantSet all(std::size_t{highest} + 1);
   for (unsigned v = 0; v < all.size(); ++v) all[v] = static_cast<std::uint16_t>(v);
   std::vector<WriterMatch> matches;
-  for (const Lab lab : {Lab::kLab1, Lab::kLab5, Lab::kLab67}) {
+  for (const Lab lab : all_labs()) {
     const LabInfo& info = lab_info(lab);
     if (shape.rows != info.rows || shape.cols != info.cols) continue;
     generate_class(lab, year, all, [&](const VariantOutcome& outcome) {

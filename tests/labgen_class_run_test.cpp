@@ -20,20 +20,21 @@ using labgen::VariantOutcome;
 using labgen::VariantSet;
 
 // The file that the program's own run writes for one variant: positioned by the frame's
-// position_and_generate and written through a TextStream by the frame's write_table.
-template <class TableT, class Generator>
-std::string program_file(lab::PositioningRule rule, lab::RowPlan plan, Generator generator,
-                         std::uint16_t variant, std::uint16_t year) {
+// position_and_generate and written through a TextStream by the frame's write_table, as the
+// lab's descriptor says.
+template <class Descriptor>
+std::string program_file(const Descriptor& lab, std::uint16_t variant, std::uint16_t year) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("labgen_frame_" + std::to_string(::getpid()));
   {
     lab::TextStream file;
     file.create_for_writing(path.string());
     lab::RandomSource source;
-    TableT table;
+    typename Descriptor::Table table;
     lab::position_and_generate(
-        rule, variant, [year] { return year; }, source, [&] { generator(source, table); });
-    lab::write_table(file, table, plan);
+        lab.run.rule, variant, [year] { return year; }, source,
+        [&] { lab.run.generator(source, table); });
+    lab::write_table(file, table, lab.run.row_plan);
     file.close_stream();
     lab::check_io();
   }
@@ -44,24 +45,8 @@ std::string program_file(lab::PositioningRule rule, lab::RowPlan plan, Generator
 }
 
 std::string expected_file(Lab lab, std::uint16_t variant, std::uint16_t year) {
-  switch (lab) {
-    case Lab::kLab1:
-      return program_file<lab::Lab1Table>(
-          lab::PositioningRule::RepeatCalls, lab::RowPlan::StatementPerColumn,
-          [](lab::RandomSource& s, lab::Lab1Table& t) { lab::generate_lab1_table(s, t); }, variant,
-          year);
-    case Lab::kLab5:
-      return program_file<lab::Lab5Table>(
-          lab::PositioningRule::FirstCallThenRepeat, lab::RowPlan::StatementPerColumn,
-          [](lab::RandomSource& s, lab::Lab5Table& t) { lab::generate_lab5_table(s, t); }, variant,
-          year);
-    case Lab::kLab67:
-      return program_file<lab::Lab67Table>(
-          lab::PositioningRule::SkipYearPlusVariant, lab::RowPlan::StatementPerRow,
-          [](lab::RandomSource& s, lab::Lab67Table& t) { lab::generate_lab67_table(s, t); },
-          variant, year);
-  }
-  return {};
+  return labgen::with_lab(
+      lab, [&](const auto& descriptor) { return program_file(descriptor, variant, year); });
 }
 
 std::map<std::uint16_t, VariantOutcome> run_class(Lab lab, std::uint16_t year,

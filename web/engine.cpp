@@ -50,7 +50,7 @@ void deliver(void (*to)(const char*, int, const char*, int), const std::string& 
   to(name.data(), static_cast<int>(name.size()), text.data(), static_cast<int>(text.size()));
 }
 
-bool known_lab(int lab) { return lab >= 0 && lab <= 2; }
+bool known_lab(int lab) { return lab >= 0 && static_cast<std::size_t>(lab) < labgen::kLabCount; }
 labgen::Lab lab_of(int lab) { return static_cast<labgen::Lab>(lab); }
 
 // A run starts as a program's run does after start-up: the floating-point environment settled
@@ -59,14 +59,13 @@ void start_run() { lab::settle_floating_point(); }
 
 // The generator calls of one program run, positioned by the program's rule, and the bytes of
 // the table that the run writes.
-template <class TableT>
-std::string program_run(labgen::Lab lab, std::uint16_t variant, std::uint16_t year,
-                        void (*generate)(lab::RandomSource&, TableT&)) {
+template <class Descriptor>
+std::string program_run(const Descriptor& lab, std::uint16_t variant, std::uint16_t year) {
   lab::RandomSource source;
-  TableT table;
+  typename Descriptor::Table table;
   lab::position_and_generate(
-      labgen::lab_info(lab).rule, variant, [year] { return year; }, source,
-      [&] { generate(source, table); });
+      lab.run.rule, variant, [year] { return year; }, source,
+      [&] { lab.run.generator(source, table); });
   return labgen::table_text(table);
 }
 
@@ -84,20 +83,6 @@ bool count_call() {
   return false;
 }
 
-// How many generator calls the class pass makes for the variants.
-double calls_of(labgen::Lab lab, const labgen::VariantSet& variants) {
-  const double top = variants.back();
-  switch (lab) {
-    case labgen::Lab::kLab1:
-      return top + (variants.front() == 0 ? 1 : 0);
-    case labgen::Lab::kLab5:
-      return top + 1;
-    case labgen::Lab::kLab67:
-      return static_cast<double>(variants.size());
-  }
-  return 1;
-}
-
 }  // namespace
 
 extern "C" {
@@ -107,6 +92,16 @@ EMSCRIPTEN_KEEPALIVE int lab_text_size() { return static_cast<int>(g_text.size()
 EMSCRIPTEN_KEEPALIVE const char* lab_name_data() { return g_name.data(); }
 EMSCRIPTEN_KEEPALIVE int lab_name_size() { return static_cast<int>(g_name.size()); }
 EMSCRIPTEN_KEEPALIVE int lab_value() { return g_value; }
+
+// The names of the labs, in the order of their numbers in the calls below, blank-separated
+// ("lab1 lab5 lab67"), in lab_text.
+EMSCRIPTEN_KEEPALIVE void lab_names() {
+  g_text.clear();
+  for (const labgen::Lab lab : labgen::all_labs()) {
+    if (!g_text.empty()) g_text += " ";
+    g_text += labgen::lab_info(lab).name;
+  }
+}
 
 // The language of labgen's messages in what follows (a refused list, verify's report): 1 for
 // Russian, 0 for English. The page sets the language it shows before each request.
@@ -138,8 +133,9 @@ EMSCRIPTEN_KEEPALIVE int lab_read_variant(const char* line, int size) {
   return result;
 }
 
-// The file that the program of `lab` (0 lab1, 1 lab5, 2 lab67) writes for `variant` in `year`:
-// 0 with its bytes in lab_text and its name in lab_name, or the run-time error number.
+// The file that the program of `lab` (its number in lab_names: 0 lab1, 1 lab5, 2 lab67) writes
+// for `variant` in `year`: 0 with its bytes in lab_text and its name in lab_name, or the
+// run-time error number.
 EMSCRIPTEN_KEEPALIVE int lab_file(int lab, int variant, int year) {
   g_text.clear();
   g_name.clear();
@@ -148,20 +144,9 @@ EMSCRIPTEN_KEEPALIVE int lab_file(int lab, int variant, int year) {
     const auto checked = static_cast<std::uint16_t>(lab::check_range(variant, lab::kVariantRange));
     const auto the_year = static_cast<std::uint16_t>(year);
     start_run();
-    switch (lab_of(lab)) {
-      case labgen::Lab::kLab1:
-        g_text = program_run<lab::Lab1Table>(lab_of(lab), checked, the_year,
-                                             &lab::generate_lab1_table);
-        break;
-      case labgen::Lab::kLab5:
-        g_text = program_run<lab::Lab5Table>(lab_of(lab), checked, the_year,
-                                             &lab::generate_lab5_table);
-        break;
-      case labgen::Lab::kLab67:
-        g_text = program_run<lab::Lab67Table>(lab_of(lab), checked, the_year,
-                                              &lab::generate_lab67_table);
-        break;
-    }
+    g_text = labgen::with_lab(lab_of(lab), [&](const auto& descriptor) {
+      return program_run(descriptor, checked, the_year);
+    });
     g_name = labgen::file_name(lab_of(lab), checked, false);
   } catch (const lab::RunFailure& failure) {
     g_text.clear();
@@ -224,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
   std::string csv_text = csv.begin();
   std::string json_text = json.begin();
   g_calls_done = 0;
-  g_calls_total = calls_of(which, variants);
+  g_calls_total = labgen::class_calls(which, variants);
   g_last_report = 0;
   labgen::set_interrupt_test(count_call);
   start_run();

@@ -9,9 +9,8 @@
 
 import { ZipWriter } from "./zip.js";
 
-const LABS = ["lab1", "lab5", "lab67"];
-
 let engine = null;
+let labNames = null;  // the engine's labs, in the order of their numbers
 let current = null;  // the request that the engine's callbacks belong to
 
 async function loadEngine() {
@@ -22,6 +21,8 @@ async function loadEngine() {
     onFailed: (variant, number) => current.onFailed(variant, number),
     onProgress: (done, total) => postMessage({ id: current.id, type: "progress", done, total }),
   });
+  engine._lab_names();
+  labNames = decoded(textOf(engine)).split(" ");
   return engine;
 }
 
@@ -41,8 +42,8 @@ const utf8 = (text) => new TextEncoder().encode(text);
 const decoded = (bytes) => new TextDecoder().decode(bytes);
 
 function labIndex(lab) {
-  const index = LABS.indexOf(lab);
-  if (index < 0) throw new TypeError(`unknown lab ${lab}: use lab1, lab5 or lab67`);
+  const index = labNames.indexOf(lab);
+  if (index < 0) throw new TypeError(`unknown lab ${lab}: use ${labNames.join(", ")}`);
   return index;
 }
 
@@ -96,7 +97,7 @@ const operations = {
     for (const line of decoded(textOf(M)).split("\n")) {
       if (!line) continue;
       const [lab, variant, year, name] = line.split(" ");
-      const match = { lab: LABS[Number(lab)], variant: Number(variant), year: Number(year), name };
+      const match = { lab: labNames[Number(lab)], variant: Number(variant), year: Number(year), name };
       if (match.variant === 0) match.year = years[0];
       if (match.variant === 0 || wanted.has(match.year)) matches.push(match);
     }

@@ -1,0 +1,15 @@
+// Lab 1, three correlated columns: everything the programs, labgen and the page need of it.
+#pragma once
+
+#include "common/lab_descriptor.h"
+#include "lab1/generator.h"
+
+namespace lab {
+
+inline constexpr LabDescriptor<Lab1Table, Lab1Trace> kLab1{
+    "lab1",
+    "lab1gen",
+    {"Lab_1_", PositioningRule::RepeatCalls, RowPlan::StatementPerColumn, generate_lab1_table},
+    generate_lab1_table};
+
+}  // namespace lab
