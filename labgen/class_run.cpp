@@ -68,10 +68,10 @@ class SinkThread {
 
 // Runs the sink on a thread of its own, in the order of the outcomes, so that formatting the
 // tables and writing files and key records overlap the generator calls instead of holding them
-// up. A bounded queue lets
-// the generator run ahead by kDepth outcomes; when it is full the generator waits (sleeping).
-// The sink's own floating-point flags stay on its thread. An exception of the sink stops the
-// pass at the next outcome and reaches the caller of generate_class.
+// up. A bounded queue lets the generator run ahead by kDepth outcomes; when it is full the
+// generator waits (sleeping). The sink's own floating-point flags stay on its thread. An
+// exception of the sink stops the pass at a later outcome and reaches the caller of
+// generate_class.
 template <class TableT>
 class SinkThread {
  public:
@@ -94,35 +94,46 @@ class SinkThread {
     changed_.wait(lock, [&] { return queue_.size() < kDepth || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
     queue_.push_back(std::move(outcome));
+    const bool wake = queue_.size() == kBatch;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
   }
 
   // Waits until the sink has taken every outcome; throws its exception, if any.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
+    draining_ = true;
+    changed_.notify_all();
     changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
   }
 
  private:
   static constexpr std::size_t kDepth = 256;
+  // The sink thread is woken for kBatch outcomes at a time (or for the last ones), and takes
+  // every queued outcome at once: a wake-up costs far more than an outcome under wine, where
+  // every wait that sleeps is a round trip to its server.
+  static constexpr std::size_t kBatch = 64;
 
   void run() {
     lab::settle_floating_point();  // the real text form is formatted here
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+      changed_.wait(lock, [&] {
+        return closed_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
+      });
       if (queue_.empty()) return;  // closed, and nothing left to take
-      Pending<TableT> pending = std::move(queue_.front());
-      queue_.pop_front();
+      std::deque<Pending<TableT>> batch;
+      batch.swap(queue_);
       busy_ = true;
       lock.unlock();
       changed_.notify_all();
       std::exception_ptr error;
       try {
-        format_table(pending);
-        sink_(pending.outcome);
+        for (Pending<TableT>& pending : batch) {
+          format_table(pending);
+          sink_(pending.outcome);
+        }
       } catch (...) {
         error = std::current_exception();
       }
@@ -142,6 +153,7 @@ class SinkThread {
   std::condition_variable changed_;
   std::deque<Pending<TableT>> queue_;
   bool busy_ = false;
+  bool draining_ = false;  // finish() waits: the last outcomes go however few
   bool closed_ = false;
   std::exception_ptr error_;
   std::thread thread_;  // last: it starts once the members above exist
