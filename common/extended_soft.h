@@ -33,7 +33,8 @@ inline Extended round_to_integral(Extended x) {
 // product that the multiplication by 2^-32 would round to without rounding.
 LAB_SOFT_INLINE constexpr Extended over_2_to_32(std::int64_t k) {
   ExtendedBits bits = soft::from_int64(k);
-  if (bits.significand != 0) bits.sign_exponent = static_cast<std::uint16_t>(bits.sign_exponent - 32);
+  if (bits.significand != 0)
+    bits.sign_exponent = static_cast<std::uint16_t>(bits.sign_exponent - 32);
   return Extended::from_bits(bits);
 }
 
@@ -60,7 +61,7 @@ LAB_SOFT_INLINE bool chop_int32_inside(Extended x, std::int32_t& chopped) {
   const ExtendedBits bits = x.bits();
   const unsigned e = (bits.sign_exponent & 0x7FFFu) - unsigned{kExtendedBias};
   if (e < 31u && (bits.significand >> 63) != 0) [[likely]] {  // 1 <= |x| < 2^31
-    const unsigned kept = e + 1;  // 1 .. 31 bits of the whole part
+    const unsigned kept = e + 1;                              // 1 .. 31 bits of the whole part
     const auto magnitude = static_cast<std::int32_t>(bits.significand >> (64 - kept));
     soft::thread_flags |= (bits.significand << kept) != 0 ? soft::kFlagInexact : 0u;
     chopped = (bits.sign_exponent & 0x8000) != 0 ? -magnitude : magnitude;
@@ -97,7 +98,8 @@ class Float48Held {
   // the edge path.
   LAB_SOFT_INLINE static bool store(Extended x, Float48Held& out) {
     Float48Parts parts;
-    if (!float48_parts_of(x.bits(), parts)) [[unlikely]] return false;
+    if (!float48_parts_of(x.bits(), parts)) [[unlikely]]
+      return false;
     out = from_parts(parts);
     return true;
   }

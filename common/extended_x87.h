@@ -90,7 +90,8 @@ inline std::int32_t chop_int32(Extended x) {
 // x chopped toward zero into `chopped` when it lies inside the signed 32-bit range; false
 // (leaving the rest to the caller) otherwise, NaN included.
 [[gnu::always_inline]] inline bool chop_int32_inside(Extended x, std::int32_t& chopped) {
-  if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]] return false;
+  if (!(x > -2147483649.0L && x < 2147483648.0L)) [[unlikely]]
+    return false;
   chopped = chop_int32(x);
   return true;
 }
@@ -102,10 +103,10 @@ class Float48Held {
   constexpr Float48Held() = default;
 
   static Float48Held from_parts(Float48Parts parts) {
-    return Float48Held(std::bit_cast<double>(
-        (std::uint64_t{parts.sign} << 63) |
-        (static_cast<std::uint64_t>(parts.exponent + 1023) << 52) |
-        ((parts.kept & ((std::uint64_t{1} << 39) - 1)) << 13)));
+    return Float48Held(
+        std::bit_cast<double>((std::uint64_t{parts.sign} << 63) |
+                              (static_cast<std::uint64_t>(parts.exponent + 1023) << 52) |
+                              ((parts.kept & ((std::uint64_t{1} << 39) - 1)) << 13)));
   }
   static Float48Held from_int32(std::int32_t value) {
     return Float48Held(static_cast<double>(value));
@@ -131,18 +132,20 @@ class Float48Held {
     const std::uint64_t biased = (bits >> 52) & 0x7FF;
     // Unbiased exponents -127..126 store here; the rest, and the lowest binade, whose nearest
     // double may have rounded up out of the range below it, take the edge path.
-    if (biased - (1023 - 127) > 253u) [[unlikely]] return false;
+    if (biased - (1023 - 127) > 253u) [[unlikely]]
+      return false;
     constexpr std::uint64_t kDropped = (std::uint64_t{1} << 13) - 1;
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;
     std::uint64_t rounded = (bits + kHalf) & ~kDropped;  // a carry runs into the exponent
     if ((bits & kDropped) == kHalf) [[unlikely]] {
       const Extended magnitude = x < 0 ? -x : x;
-      if (magnitude < (nearest < 0 ? -static_cast<Extended>(nearest)
-                                   : static_cast<Extended>(nearest))) {
+      if (magnitude <
+          (nearest < 0 ? -static_cast<Extended>(nearest) : static_cast<Extended>(nearest))) {
         rounded = bits & ~kDropped;  // below the tie: the double rounded up into it
       }
     }
-    if (((rounded >> 52) & 0x7FF) > 1023 + 126) [[unlikely]] return false;
+    if (((rounded >> 52) & 0x7FF) > 1023 + 126) [[unlikely]]
+      return false;
     out = Float48Held(std::bit_cast<double>(rounded));
     return true;
   }

@@ -41,7 +41,9 @@ struct SavedFpFlags {
   processor::SavedFlags hardware;
   unsigned soft = 0;
 };
-inline SavedFpFlags save_fp_flags() { return SavedFpFlags{processor::save_flags(), soft::thread_flags}; }
+inline SavedFpFlags save_fp_flags() {
+  return SavedFpFlags{processor::save_flags(), soft::thread_flags};
+}
 inline void restore_fp_flags(const SavedFpFlags& saved) {
   processor::restore_flags(saved.hardware);
   soft::thread_flags = saved.soft;

@@ -96,8 +96,9 @@ bool fill_autoregressive_column(RandomSource& source, Lab67Table& table, std::ui
   for (int k = 1; k <= 30; ++k) {
     next_error();
     std::int32_t& value = table.at(k, ar_col);
-    value = trunc_int32((ar_intercept.to_extended() + (ar_slope.to_extended() * cell(table, k, 1))) +
-                        ar_error.to_extended());
+    value =
+        trunc_int32((ar_intercept.to_extended() + (ar_slope.to_extended() * cell(table, k, 1))) +
+                    ar_error.to_extended());
     if (value <= 0) positive = false;
   }
   trace.ar_innovation_sd = ar_innovation_sd;

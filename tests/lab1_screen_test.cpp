@@ -140,6 +140,37 @@ TEST(Lab1Screen, AgreesWithTheExactAttemptOnRealStages) {
   clear_fp_flags();
 }
 
+// Each build of the screen for a vector unit that this processor has (the one picked at
+// start-up among them) gives the baseline build's answer, column and sums on every attempt.
+TEST(Lab1Screen, EveryVectorBuildAgreesWithTheBaseline) {
+  using processor::VectorUnit;
+  for (const VectorUnit unit : {VectorUnit::kAvx2, VectorUnit::kX86_64_V4}) {
+    if (!processor::vector_unit_available(unit)) continue;
+    for (const Stage& stage : real_stages()) {
+      SCOPED_TRACE(stage.name + ", vector unit " + std::to_string(static_cast<int>(unit)));
+      const ScreenColumn source = lab1_detail::screen_column(stage.source);
+      const ScreenColumn x = lab1_detail::screen_column(stage.x);
+      const auto band = lab1_detail::screen_band(stage.is_z ? kZBand : kYBand);
+      std::uint32_t start = 0xC0DE0000u ^ static_cast<std::uint32_t>(stage.source[0]);
+      for (int attempt = 0; attempt < 5000; ++attempt) {
+        start = RandomSource::advance(start, kAttemptDraws);
+        ScreenedColumn built;
+        ScreenedColumn baseline;
+        const bool known =
+            lab1_detail::screen_column_values_for(unit, start, source, x, band, built);
+        ASSERT_EQ(known, lab1_detail::screen_column_values_for(VectorUnit::kBaseline, start,
+                                                               source, x, band, baseline))
+            << "attempt " << attempt;
+        if (!known) continue;
+        ASSERT_EQ(built.values, baseline.values) << "attempt " << attempt;
+        ASSERT_EQ(built.sum_sq, baseline.sum_sq) << "attempt " << attempt;
+        ASSERT_EQ(built.cross_source, baseline.cross_source) << "attempt " << attempt;
+        ASSERT_EQ(built.cross_other, baseline.cross_other) << "attempt " << attempt;
+      }
+    }
+  }
+}
+
 // Columns whose statistics the screen's bounds do not cover: it settles nothing that reads
 // them, and the exact attempts decide (the constant column's attempts fault).
 TEST(Lab1Screen, LeavesColumnsItCannotBoundToTheExactAttempt) {

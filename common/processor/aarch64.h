@@ -31,8 +31,8 @@ inline void restore_flags(const SavedFlags& saved) {
 
 // 64 x 64 -> 128-bit products take two instructions; 128 / 64-bit quotients have none.
 inline constexpr bool kNativeProduct128 = true;
-[[gnu::always_inline]] inline bool divide_128_by_64(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t&,
-                             std::uint64_t&) {
+[[gnu::always_inline]] inline bool divide_128_by_64(std::uint64_t, std::uint64_t, std::uint64_t,
+                                                    std::uint64_t&, std::uint64_t&) {
   return false;
 }
 

@@ -46,8 +46,8 @@ inline void restore_flags([[maybe_unused]] const SavedFlags& saved) {
 }
 
 inline constexpr bool kNativeProduct128 = false;
-[[gnu::always_inline]] inline bool divide_128_by_64(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t&,
-                             std::uint64_t&) {
+[[gnu::always_inline]] inline bool divide_128_by_64(std::uint64_t, std::uint64_t, std::uint64_t,
+                                                    std::uint64_t&, std::uint64_t&) {
   return false;
 }
 

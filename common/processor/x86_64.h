@@ -72,8 +72,9 @@ inline constexpr bool kNativeProduct128 = true;
 
 // (high * 2^64 + low) / divisor in one instruction, for a quotient that fits 64 bits; true
 // when done (always, here).
-[[gnu::always_inline]] inline bool divide_128_by_64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
-                             std::uint64_t& quotient, std::uint64_t& remainder) {
+[[gnu::always_inline]] inline bool divide_128_by_64(std::uint64_t high, std::uint64_t low,
+                                                    std::uint64_t divisor, std::uint64_t& quotient,
+                                                    std::uint64_t& remainder) {
   asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor) : "cc");
   return true;
 }
@@ -121,7 +122,8 @@ Function vector_build_for(VectorUnit unit, Function for_x86_64_v4, Function for_
 template <class Function>
 Function pick_vector_build(Function for_x86_64_v4, Function for_avx2, Function baseline) {
   for (const VectorUnit unit : {VectorUnit::kX86_64_V4, VectorUnit::kAvx2}) {
-    if (vector_unit_available(unit)) return vector_build_for(unit, for_x86_64_v4, for_avx2, baseline);
+    if (vector_unit_available(unit))
+      return vector_build_for(unit, for_x86_64_v4, for_avx2, baseline);
   }
   return baseline;
 }

@@ -34,15 +34,15 @@ namespace lab::lab1_detail::lanes {
     }
   }
   for (int i = 0; i < kLanes; ++i) {
-    deviate[i] = (static_cast<double>(upper[i]) * 0x1p-16) +
-                 (static_cast<double>(lower[i]) * 0x1p-32);
+    deviate[i] =
+        (static_cast<double>(upper[i]) * 0x1p-16) + (static_cast<double>(lower[i]) * 0x1p-32);
   }
 }
 
 // Each element shift + noisy[i] (above 0 and below 2^24) chopped into `values`; returns how
 // many lie within `tolerance` of a whole number.
-[[gnu::always_inline]] inline int chop_elements(double shift, const double* noisy,
-                                                double tolerance, Column& values) {
+[[gnu::always_inline]] inline int chop_elements(double shift, const double* noisy, double tolerance,
+                                                Column& values) {
   int unknown = 0;
   for (int i = 0; i < kRows; ++i) {
     const double value = shift + noisy[i];

@@ -61,8 +61,8 @@ namespace lab::lab1_detail::lanes {
 
 // As the plain chop_elements: two elements at a time, chopped to whole doubles and to 32-bit
 // numbers in vectors (the plain loop converts one element at a time here).
-[[gnu::always_inline]] inline int chop_elements(double shift, const double* noisy,
-                                                double tolerance, Column& values) {
+[[gnu::always_inline]] inline int chop_elements(double shift, const double* noisy, double tolerance,
+                                                Column& values) {
   static_assert(kRows % 2 == 0);
   const v128_t shift_v = wasm_f64x2_splat(shift);
   const v128_t tolerance_v = wasm_f64x2_splat(tolerance);
@@ -96,12 +96,12 @@ namespace lab::lab1_detail::lanes {
     sum_v = wasm_i32x4_add(sum_v, whole);
     sum_sq_v = wasm_i64x2_add(sum_sq_v, wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, whole),
                                                        wasm_i64x2_extmul_high_i32x4(whole, whole)));
-    cross_source_v = wasm_i64x2_add(cross_source_v,
-                                    wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, s),
-                                                   wasm_i64x2_extmul_high_i32x4(whole, s)));
-    cross_other_v = wasm_i64x2_add(cross_other_v,
-                                   wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, o),
-                                                  wasm_i64x2_extmul_high_i32x4(whole, o)));
+    cross_source_v =
+        wasm_i64x2_add(cross_source_v, wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, s),
+                                                      wasm_i64x2_extmul_high_i32x4(whole, s)));
+    cross_other_v =
+        wasm_i64x2_add(cross_other_v, wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, o),
+                                                     wasm_i64x2_extmul_high_i32x4(whole, o)));
   }
   std::int64_t sum = std::int64_t{wasm_i32x4_extract_lane(sum_v, 0)} +
                      wasm_i32x4_extract_lane(sum_v, 1) + wasm_i32x4_extract_lane(sum_v, 2) +
