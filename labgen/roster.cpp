@@ -109,7 +109,7 @@ std::string quoted_list(const CsvRecord& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ", ";
-    out.append(1, '\'').append(shown_name(trimmed(fields[i]))).append(1, '\'');
+    out += tr("'{1}'", shown_name(trimmed(fields[i])));  // quotes as the language writes them
   }
   return out;
 }
@@ -246,7 +246,7 @@ Roster parse_roster(std::string_view bytes) {
     for (std::size_t i = columns; i < record.size(); ++i) {
       if (trimmed(record[i]).empty()) continue;
       const std::string separator =
-          reader.separator() == '\t' ? tr("a TAB") : std::string("'") + reader.separator() + "'";
+          reader.separator() == '\t' ? tr("a TAB") : tr("'{1}'", std::string(1, reader.separator()));
       roster.error = tr("row {1}: {2} fields, but the line of column names has {3}; a name with "
                         "{4} in it goes in double quotes (\"Ivanov, Ivan\")",
                         row, record.size(), columns, separator);

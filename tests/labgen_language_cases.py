@@ -29,8 +29,8 @@ EN = {"LANG": "C"}
 
 # name, environment, arguments, exit status, what standard error holds in that language (or
 # standard output, after "out:"). The cases run in a folder holding no-table.txt (not a
-# program's table), Lab_5_01.txt (lab5gen's variant 1 of 2026) and group.csv (a roster of
-# three students without variants).
+# program's table), Lab_5_01.txt (lab5gen's variant 1 of 2026), group.csv (a roster of
+# three students without variants) and marks.csv (a table with no column of names).
 CASES = [
     ("unknown option, Russian", RU, ["lab5", "--yaer", "2026", "1"], 2,
      "labgen: неизвестный параметр «--yaer»\nПодробнее: labgen --help.\n"),
@@ -61,6 +61,10 @@ CASES = [
     ("a roster that cannot be read, Russian", RU, ["lab5", "--roster", "нет.csv", "1-3"], 1,
      "labgen: не удаётся прочитать список группы «нет.csv»: нет такого файла или папки; "
      "ничего не записано\n"),
+    ("a roster without a column of names, Russian", RU, ["lab5", "--roster", "marks.csv", "1"],
+     2, "labgen: список группы «marks.csv», строка 1: среди «Группа», «Оценка» нет столбца с "
+     "именами студентов; назовите столбец с именами одним из слов student, студент, full name, "
+     "фио, ф.и.о., фамилия и.о., name, фамилия, в любом регистре; ничего не записано\n"),
     ("too few variants for a roster, Russian", RU, ["lab5", "--roster", "group.csv", "1-2"], 2,
      "labgen: у 3 студентов нет варианта, а в списке вариантов осталось только 2; ничего не "
      "записано\n"),
@@ -130,6 +134,7 @@ def windows_case(env, args):
 
 def message_cases(work):
     Path(work, "no-table.txt").write_bytes(b"1\t2\n3\t4\n")
+    Path(work, "marks.csv").write_text("Группа;Оценка\nА-1;5\n", encoding="utf-8")
     Path(work, "group.csv").write_text("student\nИванова Анна\nПетров Пётр\nСидорова Мария\n",
                                        encoding="utf-8")
     code, _, err = run(["lab5", "--year", "2026", "1"], EN, work)
