@@ -193,6 +193,31 @@ def case_class(tmp, key):
         check(all(g["total"] == "1" for g in grades), "every quoted decimal comma is right")
 
 
+def case_factors(tmp):
+    """lab5 by variant: the active factors as names, numbers or with semicolons, in any order,
+    and the verdict in Russian."""
+    status, _, err = run(["lab5", "--year", "2026", "-o", "класс5", "--key", "ключ5.csv",
+                          "1-6"], tmp)
+    if not check(status == 0, f"lab5's class: {err}"):
+        return
+    with open(Path(tmp, "ключ5.csv"), newline="") as f:
+        key = list(csv.DictReader(f))
+    rows, expected = [], []
+    for i, record in enumerate(key):
+        names = record["active_factors"].split()
+        numbers = [n[1:] for n in names]
+        answer = [" ".join(reversed(names)), "; ".join(numbers), ", ".join(numbers),
+                  " ".join(names[:-1]), " ".join(names + ["X9"]), ""][i]
+        rows.append({"вариант": record["variant"], "активные факторы": answer,
+                     "detectable": "да" if record["detectable"] == "TRUE" else "нет"})
+        expected.append(str((i < 3) + 1))
+    write_answers(Path(tmp, "ответы5.csv"), rows, ["вариант", "активные факторы", "detectable"])
+    status, out, err = run(["grade", "--key", "ключ5.csv", "ответы5.csv"], tmp)
+    if check(status == 0, f"lab5's answers: {err}"):
+        totals = [g["total"] for g in csv.DictReader(io.StringIO(out), delimiter=";")]
+        check(totals == expected, f"the factors as sets: totals {totals}, not {expected}")
+
+
 def case_bad_inputs(tmp, key):
     first, second = key[0]["student"], key[1]["student"]
     cases = [
@@ -231,6 +256,7 @@ def main():
         if key:
             case_class(tmp, key)
             case_bad_inputs(tmp, key)
+        case_factors(tmp)
     print("FAILED" if FAILURES else "passed", f"({len(FAILURES)} failures)")
     return 1 if FAILURES else 0
 
