@@ -692,7 +692,9 @@ def folder_race(args):
         expect_status(status, 0, err)
         with open(case.path("solo", "Lab_5_65.txt"), "rb") as f:
             reference = f.read()
-        pairs = 100
+        # A hundred pairs on a plain build; a slower build (the sanitizers' runs take several
+        # times as long) races fewer, which still shows its own faults within the deadline.
+        pairs = 100 if float(os.environ.get("LAB_TEST_TIME_SCALE", "1") or 1) <= 1 else 20
         at_once = 4  # pairs running together, so that the group ends in seconds
         failures = []
         for first in range(0, pairs, at_once):
@@ -714,7 +716,7 @@ def folder_race(args):
                 if sorted(statuses) != [0, 1] or not whole or not losers_told:
                     failures.append(f"{folder}: {statuses} {errs}")
         check(not failures, f"{len(failures)} of {pairs} pairs went wrong, such as {failures[:2]}")
-    yield "100 racing pairs into a missing folder: each one success and its file whole", run
+    yield "racing pairs into a missing folder: each one success and its file whole", run
 
 
 def broken_keys(args):
