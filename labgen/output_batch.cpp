@@ -184,8 +184,7 @@ OutputBatch::PendingFile& OutputBatch::create(int folder, const std::string& nam
   file->name_ = name;
   const lab::BatchFolder& open = holder(folder);
   while (true) {
-    file->temp_name_ = inside(folder, ".labgen-" + std::to_string(lab::process_number()) + "-" +
-                                          std::to_string(counter_++) + ".tmp");
+    file->temp_name_ = temporary_name(folder);
     bool exists = false;
     std::string error;
     file->file_ = lab::create_new_file(open, file->temp_name_, exists, error);
@@ -229,14 +228,17 @@ void OutputBatch::commit() {
   for (auto& file : files_) {
     if (file->file_ != lab::kNoFile) file->finish();
   }
+  prove_replaceable();
   flush_finished_files();
-  for (PendingFile* file : finished_) {
-    if (const std::string error = lab::rename_replacing(
-            holder(file->folder_), file->temp_name_, inside(file->folder_, file->name_));
-        !error.empty()) {
-      throw OutputError(tr("cannot write '{1}': {2}", shown(file->folder_, file->name_), error));
+  std::size_t placed = 0;
+  try {
+    for (PendingFile* file : finished_) {
+      put_in_place(*file);
+      ++placed;
     }
-    file->committed_ = true;
+  } catch (const OutputError&) {
+    put_back(placed);
+    throw;
   }
   // The renames themselves reach the disk. Every file is in place by now, so a folder whose
   // entries cannot be flushed changes nothing that the batch could still undo.
@@ -264,6 +266,88 @@ void OutputBatch::commit() {
       flushed.push_back(folder.open.device);
       lab::flush_file_system(folder.open);
     }
+  }
+  for (PendingFile* file : finished_) {
+    if (file->kept_ != PendingFile::Kept::kNone) {
+      lab::remove_entry(holder(file->folder_), file->old_name_);
+    }
+    file->kept_ = PendingFile::Kept::kNone;
+  }
+}
+
+std::string OutputBatch::temporary_name(int folder) {
+  return inside(folder, ".labgen-" + std::to_string(lab::process_number()) + "-" +
+                            std::to_string(counter_++) + ".tmp");
+}
+
+// Before the first file is put in place, every file to be replaced is shown to be replaceable,
+// so that a file held open (Windows) or kept from change stops the batch while nothing of it
+// is in place.
+void OutputBatch::prove_replaceable() {
+  for (PendingFile* file : finished_) {
+    const lab::ReplaceProof proof =
+        lab::prove_replaceable(holder(file->folder_), inside(file->folder_, file->name_));
+    file->replaces_ = proof.exists;
+    const std::string shown_name = shown(file->folder_, file->name_);
+    if (proof.folder) throw OutputError(tr("cannot replace '{1}': it is a folder", shown_name));
+    if (proof.error.empty()) continue;
+    throw OutputError(proof.held ? tr("cannot replace '{1}': another program holds it open; "
+                                      "close that program and run labgen again",
+                                      shown_name)
+                                 : tr("cannot replace '{1}': {2}", shown_name, proof.error));
+  }
+}
+
+// The old file is kept under a temporary name first: a second link, so that its name never
+// goes missing, or where the file system has no links, the old file itself renamed.
+void OutputBatch::put_in_place(PendingFile& file) {
+  const lab::BatchFolder& open = holder(file.folder_);
+  const std::string name = inside(file.folder_, file.name_);
+  const std::string shown_name = shown(file.folder_, file.name_);
+  if (file.replaces_) {
+    file.old_name_ = temporary_name(file.folder_);
+    if (lab::link_entry(open, name, file.old_name_).empty()) {
+      file.kept_ = PendingFile::Kept::kLinked;
+    } else if (const std::string error = lab::rename_replacing(open, name, file.old_name_);
+               error.empty()) {
+      file.kept_ = PendingFile::Kept::kMoved;
+    } else {
+      throw OutputError(tr("cannot replace '{1}': {2}", shown_name, error));
+    }
+  }
+  bool held = false;
+  if (const std::string error = lab::put_in_place(open, file.temp_name_, name, held);
+      !error.empty()) {
+    // This file's own step undone; put_back() undoes those before it.
+    if (file.kept_ == PendingFile::Kept::kMoved) {
+      lab::rename_replacing(open, file.old_name_, name);
+    } else if (file.kept_ == PendingFile::Kept::kLinked) {
+      lab::remove_entry(open, file.old_name_);
+    }
+    file.kept_ = PendingFile::Kept::kNone;
+    throw OutputError(held ? tr("cannot replace '{1}': another program holds it open; close "
+                                "that program and run labgen again",
+                                shown_name)
+                           : tr("cannot write '{1}': {2}", shown_name, error));
+  }
+  file.committed_ = true;
+}
+
+// The first `placed` files, newest first: the old file renamed back over the new one, or the
+// new one removed where there was none. Each temporary name then holds nothing, so that
+// remove_temporaries() finds nothing of them to remove.
+void OutputBatch::put_back(std::size_t placed) noexcept {
+  while (placed > 0) {
+    PendingFile& file = *finished_[--placed];
+    const lab::BatchFolder& open = holder(file.folder_);
+    const std::string name = inside(file.folder_, file.name_);
+    if (file.kept_ == PendingFile::Kept::kNone) {
+      lab::remove_entry(open, name);
+    } else {
+      lab::rename_replacing(open, file.old_name_, name);
+    }
+    file.kept_ = PendingFile::Kept::kNone;
+    file.committed_ = false;
   }
 }
 

@@ -1,12 +1,17 @@
-// Writing a batch of files so that none is ever seen half-written.
+// Writing a batch of files that is whole or not at all: no file is ever seen half-written, and
+// a batch that fails leaves the old files and the old key as they were.
 //
 // Each file is written under a hidden temporary name (".labgen-PID-N.tmp") in its own target
 // folder, created new (never over an existing file) with the ordinary permissions that the
-// programs give theirs. commit() flushes the data of every file to the disk, renames the files
-// onto their names in the order they were finished (so a key, finished after the files it
-// describes, is renamed after them), then flushes each folder; a rename replaces an existing
-// file, or a link itself, at once. A batch destroyed before commit() removes every temporary
-// file it made, so a failure leaves the folders as they were.
+// programs give theirs. commit() first proves that every existing file it is to replace can be
+// replaced (none held open by another program, none that the system keeps from change), then
+// flushes the data of every file to the disk once, and renames the files onto their names in
+// the order they were finished (so a key, finished after the files it describes, is renamed
+// after them), without a flush between them; then it flushes each folder. A rename replaces an
+// existing file, or a link itself, at once; the old file is kept under a temporary name (a
+// second link to it, where the file system has them) until the batch ends, so that when a
+// rename still fails, every file already renamed is put back as it was. A batch destroyed
+// before commit() removes every temporary file it made.
 //
 // A batch holds an exclusive lock on each of its folders from add_folder() to its end, so that
 // two runs never write into one folder at once: the second is refused at once with FolderBusy.
@@ -78,7 +83,12 @@ class OutputBatch {
     std::string name_;
     lab::FileHandle file_ = lab::kNoFile;
     std::string buffer_;
-    bool committed_ = false;
+    bool committed_ = false;  // renamed onto its name
+    bool replaces_ = false;   // an old file of its name was there at commit()
+    // The old file's temporary name while the batch may still put it back, and how it got it.
+    enum class Kept { kNone, kLinked, kMoved };
+    Kept kept_ = Kept::kNone;
+    std::string old_name_;
   };
 
   OutputBatch() = default;
@@ -114,9 +124,11 @@ class OutputBatch {
   // Writes a whole file.
   void add(int folder, const std::string& name, std::string_view bytes);
 
-  // Finishes the files still open, in the order they were created, then renames every file
-  // onto its name in the order they were finished. On a failure the files renamed before stay
-  // (each is whole), the rest are removed, and OutputError is thrown.
+  // Finishes the files still open, in the order they were created, proves that every file it
+  // replaces can be replaced, then renames every file onto its name in the order they were
+  // finished. On a failure (OutputError, whose message names the file and, when another
+  // program holds it open, says to close that program) every file renamed before is put back:
+  // the old file where there was one, no file where there was none.
   void commit();
 
   // The hidden file that holds a folder's lock where the lock needs a file (Windows).
@@ -138,7 +150,11 @@ class OutputBatch {
   int known_folder(std::uint64_t device, std::uint64_t inode) const;
   void check_outer_folder(const Folder& folder) const;
   void lock_and_clean(Folder& folder);
+  std::string temporary_name(int folder);
+  void prove_replaceable();
   void flush_finished_files() const;
+  void put_in_place(PendingFile& file);
+  void put_back(std::size_t placed) noexcept;
   void remove_temporaries() noexcept;
 
   std::vector<Folder> folders_;

@@ -847,6 +847,93 @@ def out_of_memory(args):
     yield "a class under ever smaller limits: whole, or out of memory and nothing left", shrinking
 
 
+def chattr_works():
+    """Whether chattr +i can make a file immutable here (root, on ext4 or the like)."""
+    folder = tempfile.mkdtemp(prefix="labgen_chattr.")
+    probe = os.path.join(folder, "probe")
+    try:
+        open(probe, "wb").close()
+        try:
+            made = subprocess.run(["chattr", "+i", probe], capture_output=True).returncode == 0
+        except FileNotFoundError:
+            return False
+        if made:
+            subprocess.run(["chattr", "-i", probe], check=True)
+        return made
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def whole_or_nothing(args):
+    """A class that cannot be replaced whole is not replaced at all.
+
+    The folder holds an older class with its key (lab1 of 2000). A file of it, or the key, that
+    the system keeps from change (chattr +i) stops a new class before any file is put in
+    place; a rename that fails in mid-batch (made to fail by tests/rename_fault.cpp) has the
+    files already renamed put back. Either way: exit 1, a message that names the file, and the
+    folder byte for byte as it was, without a temporary file. Into a fresh folder, a failed
+    batch leaves no folder.
+    """
+    def old_class(case):
+        out = case.folder("out")
+        status, _, err = case.run(batch(out, os.path.join(out, "key.csv"), last=30,
+                                        year=OLD_YEAR))
+        expect_status(status, 0, err)
+        return out
+
+    def new_class(case, out, env=None):
+        proc = Process([case.labgen, *batch(out, os.path.join(out, "key.csv"), last=30)],
+                       case.dir, env=env)
+        proc.proc.stdin.close()
+        status = proc.finish()
+        return status, proc.err.decode()
+
+    def immutable(name):
+        def run(case):
+            out = old_class(case)
+            before = contents(out)
+            target = os.path.join(out, name)
+            subprocess.run(["chattr", "+i", target], check=True)
+            try:
+                status, err = new_class(case, out)
+            finally:
+                subprocess.run(["chattr", "-i", target], check=True)
+            expect_status(status, 1, err)
+            check(f"cannot replace '{target}'" in err, f"standard error {err!r}")
+            check(contents(out) == before, f"the folder changed: {sorted(os.listdir(out))}")
+        return run
+
+    def failing_rename(name, fresh=False):
+        def run(case):
+            if not args.rename_fault:
+                raise GroupSkipped("no --rename-fault module given")
+            out = case.path("out") if fresh else old_class(case)
+            before = {} if fresh else contents(out)
+            env = {"LD_PRELOAD": args.rename_fault, "LABGEN_FAIL_RENAME_ONTO": name,
+                   "ASAN_OPTIONS": "verify_asan_link_order=0"}
+            status, err = new_class(case, out, env)
+            expect_status(status, 1, err)
+            check(f"cannot write '{os.path.join(out, name)}'" in err, f"standard error {err!r}")
+            if fresh:
+                check(not os.path.exists(out), f"the failed batch left {out}")
+            else:
+                check(contents(out) == before, f"the folder changed: {sorted(os.listdir(out))}")
+        return run
+
+    if chattr_works():
+        yield "a class file kept from change: refused before any rename", \
+            immutable("Lab_1_17.txt")
+        yield "the key kept from change: refused before any rename", immutable("key.csv")
+    else:
+        print("      (chattr +i does not work here, which needs root and a file system with "
+              "the attribute: the immutable cases are left out)")
+    yield "a rename failing in mid-batch: the files before it put back", \
+        failing_rename("Lab_1_17.txt")
+    yield "the key's rename failing: every file put back", failing_rename("key.csv")
+    yield "a rename failing in mid-batch into a fresh folder: no folder left", \
+        failing_rename("Lab_1_17.txt", fresh=True)
+
+
 GROUPS = {
     "file-size-limit": file_size_limit,
     "concurrent-batches": concurrent_batches,
@@ -859,15 +946,19 @@ GROUPS = {
     "folder-race": folder_race,
     "broken-keys": broken_keys,
     "out-of-memory": out_of_memory,
+    "whole-or-nothing": whole_or_nothing,
 }
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--labgen", required=True)
+    parser.add_argument("--rename-fault", help="tests/rename_fault.cpp built as a module")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args()
     args.labgen = os.path.abspath(args.labgen)
+    if args.rename_fault:
+        args.rename_fault = os.path.abspath(args.rename_fault)
 
     return run_cases(args.group, GROUPS[args.group](args), lambda name: Case(args))
 

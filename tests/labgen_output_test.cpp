@@ -170,8 +170,31 @@ TEST_F(Folder, StaleTemporariesAreRemoved) {
   }
 }
 
-// The key, created first and finished last, is renamed after every file it describes: a rename
-// that fails on the way leaves the old key in place, never a new key beside old files.
+// Old files replaced, the files they kept as they were while the batch could still put them
+// back gone with the batch, and nothing else touched.
+TEST_F(Folder, ReplacesOldFilesAndKeepsNoCopy) {
+  std::ofstream(root_ / "a.txt") << "old a";
+  std::ofstream(root_ / "key.csv") << "old key";
+  std::ofstream(root_ / "other.txt") << "not ours";
+  {
+    labgen::OutputBatch batch;
+    const int folder = batch.add_folder(root_.string());
+    auto& key = batch.create(folder, "key.csv");
+    batch.add(folder, "a.txt", "new a");
+    batch.add(folder, "b.txt", "new b");
+    key.append("new key");
+    batch.commit();
+  }
+  EXPECT_EQ(names(root_), (std::set<std::string>{"a.txt", "b.txt", "key.csv", "other.txt"}));
+  EXPECT_EQ(read(root_ / "a.txt"), "new a");
+  EXPECT_EQ(read(root_ / "key.csv"), "new key");
+  EXPECT_EQ(read(root_ / "other.txt"), "not ours");
+  EXPECT_EQ(fs::hard_link_count(root_ / "a.txt"), 1u);
+}
+
+// The key, created first and finished last, is renamed after every file it describes; a file
+// that cannot be replaced stops the batch before any file is put in place, so that the old key
+// never stands beside new files, nor a new key beside old ones.
 TEST_F(Folder, KeyIsRenamedLast) {
   std::ofstream(root_ / "key.csv") << "old key";
   fs::create_directory(root_ / "b.txt");
@@ -186,8 +209,9 @@ TEST_F(Folder, KeyIsRenamedLast) {
     batch.add(folder, "c.txt", "c");
     EXPECT_THROW(batch.commit(), labgen::OutputError);
   }
-  EXPECT_EQ(names(root_), (std::set<std::string>{"a.txt", "b.txt", "key.csv"}));
-  EXPECT_EQ(read(root_ / "a.txt"), "a") << "renamed before the failure: whole";
+  // Refused before the first rename: nothing of the batch is in place, the old key stays.
+  EXPECT_EQ(names(root_), (std::set<std::string>{"b.txt", "key.csv"}));
+  EXPECT_EQ(read(root_ / "b.txt" / "inside"), "in the way");
   EXPECT_EQ(read(root_ / "key.csv"), "old key");
 }
 

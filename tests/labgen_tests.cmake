@@ -26,14 +26,19 @@ add_test(NAME labgen.e2e.command_line
 # labgen against file-size limits, signals, rival and killed batches, endless input, a
 # standard output that takes nothing, students' folders that are links or one folder, racing
 # runs, broken keys and too little memory, as a process (tests/labgen_failures.py).
+# whole-or-nothing makes a rename fail in mid-batch through tests/rename_fault.cpp, loaded
+# into labgen.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
+  add_library(labgen_rename_fault MODULE ${PROJECT_SOURCE_DIR}/tests/rename_fault.cpp)
+  target_link_libraries(labgen_rename_fault PRIVATE ${CMAKE_DL_LIBS})
   foreach(group IN ITEMS file-size-limit concurrent-batches killed-batch unbounded-input
                          interrupted-reads standard-output student-folders mounted-folders
-                         folder-race broken-keys out-of-memory)
+                         folder-race broken-keys out-of-memory whole-or-nothing)
     add_test(NAME labgen.failure.${group}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_failures.py
-        --labgen $<TARGET_FILE:labgen> ${group})
+        --labgen $<TARGET_FILE:labgen> --rename-fault $<TARGET_FILE:labgen_rename_fault>
+        ${group})
     set_tests_properties(labgen.failure.${group} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
     if(group STREQUAL "student-folders")  # a class of 65,536 folders, flushed to a busy disk
       set_tests_properties(labgen.failure.${group} PROPERTIES TIMEOUT 900)

@@ -2,8 +2,9 @@
 //   windows_helper interrupt SECONDS PROGRAM
 //       starts PROGRAM on this console, waits, raises Ctrl-C on the console as the console
 //       does when the key is pressed, and ends with PROGRAM's exit status
-//   windows_helper hold FILE SECONDS  holds FILE open with no sharing, as a spreadsheet holds
-//                                   a file it shows, prints "held" and waits
+//   windows_helper hold FILE SECONDS [SHARE]
+//       holds FILE open, as a spreadsheet holds a file it shows, prints "held" and waits; with
+//       no sharing, or sharing what SHARE names: r (reading), w (writing), d (deletion)
 #include <windows.h>
 
 #include <cstdio>
@@ -29,8 +30,13 @@ int main(int argc, char** argv) {
     GetExitCodeProcess(process.hProcess, &status);
     return static_cast<int>(status);
   }
-  if (argc == 4 && std::strcmp(argv[1], "hold") == 0) {
-    const HANDLE file = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "hold") == 0) {
+    DWORD share = 0;
+    for (const char* c = argc == 5 ? argv[4] : ""; *c != '\0'; ++c) {
+      share |= *c == 'r' ? FILE_SHARE_READ : *c == 'w' ? FILE_SHARE_WRITE
+                                           : *c == 'd' ? FILE_SHARE_DELETE : 0;
+    }
+    const HANDLE file = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     std::printf("held\n");
@@ -39,6 +45,7 @@ int main(int argc, char** argv) {
     CloseHandle(file);
     return 0;
   }
-  std::fprintf(stderr, "usage: windows_helper interrupt SECONDS PROGRAM | hold FILE SECONDS\n");
+  std::fprintf(stderr,
+               "usage: windows_helper interrupt SECONDS PROGRAM | hold FILE SECONDS [SHARE]\n");
   return 2;
 }

@@ -43,6 +43,14 @@ if(Python3_Interpreter_FOUND)
       --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
       --exe $<TARGET_FILE:labgen> --golden-dir ${PROJECT_SOURCE_DIR}/tests/golden labgen-lab1-key)
   set_tests_properties(wine.labgen.lab1_key PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  # A file of the class, or the key, held open by another program in each share mode.
+  if(TARGET windows_helper)
+    add_test(NAME wine.labgen.held_file
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/wine_cases.py
+        --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --
+        --exe $<TARGET_FILE:labgen> --helper $<TARGET_FILE:windows_helper> labgen-held-file)
+    set_tests_properties(wine.labgen.held_file PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+  endif()
   # labgen.exe's messages in Russian and English by the interface language.
   add_test(NAME wine.labgen.language
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/labgen_language_cases.py --windows

@@ -5,6 +5,7 @@
                   [--helper PATH] GROUP
     wine_cases.py --emulator WORD... -- --exe LABGEN --golden-dir DIR labgen-class
     wine_cases.py --emulator WORD... -- --exe LABGEN --golden-dir DIR labgen-lab1-key
+    wine_cases.py --emulator WORD... -- --exe LABGEN --helper PATH labgen-held-file
 
 The emulator is the command that runs a .exe (env WINEPREFIX=... wine64). Wine gives a
 program a console when it starts on a terminal: each case starts it on a fresh pseudo-terminal,
@@ -584,6 +585,53 @@ def labgen_cyrillic(args):
                 check(results["windows"][path] == data, f"{name}: {path} differs")
 
 
+def labgen_held_file(args):
+    """A file of an older class, or its key, held open by another program in each share mode:
+    rerunning the class for another year fails with 1, the message names the file and says to
+    close the program, and the folder is byte for byte what it was, also once the program has
+    let it go (no file was renamed, or each was put back)."""
+    if not args.helper:
+        raise GroupSkipped("no --helper given")
+
+    def command(year):
+        return args.emulator + [args.exe, "lab67", "--year", year, "-o", "class", "--key",
+                                "class\\key.csv", "--key-with-files", "1-10"]
+
+    def contents(folder):
+        return {name: open(os.path.join(folder, name), "rb").read()
+                for name in sorted(os.listdir(folder))}
+
+    for held in ["Lab_6-705.txt", "key.csv"]:
+        for share in ["", "r", "w", "d", "rw", "rd", "wd", "rwd"]:
+            with Case(args, f"{held} shared '{share}'") as case:
+                old = subprocess.run(command("2020"), cwd=case.dir, capture_output=True,
+                                     timeout=DEADLINE)
+                check(old.returncode == 0, f"the old class: {old.stderr[-300:]!r}")
+                before = contents(case.path("class"))
+                helper = subprocess.Popen(
+                    args.emulator + [args.helper, "hold", "class\\" + held, "60"] +
+                    ([share] if share else []),
+                    cwd=case.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                try:
+                    check(helper.stdout.readline().strip() == b"held",
+                          f"the helper could not hold {held}")
+                    run = subprocess.run(command("2026"), cwd=case.dir, capture_output=True,
+                                         timeout=DEADLINE)
+                    during = contents(case.path("class"))
+                finally:
+                    helper.kill()
+                    helper.wait()
+                err = run.stderr.decode(errors="replace")
+                where = f"{held} shared '{share}'"
+                check(run.returncode == 1, f"{where}: exit status {run.returncode}: {err!r}")
+                check(re.search(rf"'class[/\\\\]{re.escape(held)}'", err) and
+                      "close that program" in err,
+                      f"{where}: the message {err!r}")
+                check(during == before, f"{where}: the folder changed: {sorted(during)}")
+                after = contents(case.path("class"))
+                check(after == before, f"{where}: after the program let go: {sorted(after)}")
+
+
 GROUPS = {
     "console-code-pages": console_code_pages,
     "window-stays-open": window_stays_open,
@@ -596,6 +644,7 @@ GROUPS = {
     "console-screen": console_screen,
     "labgen-screen": labgen_screen,
     "labgen-cyrillic": labgen_cyrillic,
+    "labgen-held-file": labgen_held_file,
 }
 
 

@@ -95,6 +95,29 @@ std::string rename_replacing(const BatchFolder& folder, const std::string& from,
 // Removes the file `name` from the folder, if it can.
 void remove_entry(const BatchFolder& folder, const std::string& name);
 
+// Whether the entry `name` of the folder could be replaced by a rename now: proven for every
+// file a batch replaces before it puts the first one in place. Windows: the file is opened for
+// deletion with full sharing and closed at once, which fails while another program holds it
+// without sharing its deletion; nor can a read-only file be replaced. POSIX: the file is
+// neither immutable nor append-only, and a sticky folder does not keep it to another user.
+struct ReplaceProof {
+  bool exists = false;  // there is an entry of that name
+  bool folder = false;  // it is a folder (not a link to one), which no file replaces
+  bool held = false;    // another program holds it open
+  std::string error;    // "" when it can be replaced or does not exist, else the reason
+};
+ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& name);
+
+// A second name `link` in the folder for the file `name` (a hard link), where the file system
+// has them; "" or the system's message.
+std::string link_entry(const BatchFolder& folder, const std::string& name,
+                       const std::string& link);
+
+// rename_replacing, the file's own rename when a batch puts it in place, with `held` set when
+// it failed for another program holding a file open.
+std::string put_in_place(const BatchFolder& folder, const std::string& from,
+                         const std::string& to, bool& held);
+
 // This process's number, for names that no other live run uses.
 unsigned long process_number();
 

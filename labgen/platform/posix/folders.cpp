@@ -293,6 +293,58 @@ void remove_entry(const BatchFolder& folder, const std::string& name) {
   ::unlinkat(fd_of(folder.handle), name.c_str(), 0);
 }
 
+ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& name) {
+  ReplaceProof proof;
+  const int fd = fd_of(folder.handle);
+  unsigned owner = 0;
+#ifdef STATX_ATTR_IMMUTABLE
+  // statx gives the attributes without opening the file.
+  struct statx info {};
+  if (::statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &info) != 0) {
+    return proof;  // no such entry, or none that can be told: the rename will say
+  }
+  proof.exists = true;
+  proof.folder = S_ISDIR(info.stx_mode);
+  constexpr std::uint64_t kFixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if ((info.stx_attributes_mask & info.stx_attributes & kFixed) != 0) {
+    proof.error = error_text(EPERM);
+    return proof;
+  }
+  owner = info.stx_uid;
+#else
+  struct stat info {};
+  if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return proof;
+  proof.exists = true;
+  proof.folder = S_ISDIR(info.st_mode);
+  owner = info.st_uid;
+#endif
+  // In a sticky folder only the file's owner, the folder's or the superuser may replace it.
+  // (`name` may lie in a folder inside this one: "Anna/Lab_1_01.txt".)
+  struct stat here {};
+  const std::size_t slash = name.rfind('/');
+  const int got = slash == std::string::npos
+                      ? ::fstat(fd, &here)
+                      : ::fstatat(fd, name.substr(0, slash).c_str(), &here, 0);
+  const uid_t user = ::geteuid();
+  if (got == 0 && (here.st_mode & S_ISVTX) != 0 && user != 0 && owner != user &&
+      here.st_uid != user) {
+    proof.error = error_text(EPERM);
+  }
+  return proof;
+}
+
+std::string link_entry(const BatchFolder& folder, const std::string& name,
+                       const std::string& link) {
+  const int fd = fd_of(folder.handle);
+  return ::linkat(fd, name.c_str(), fd, link.c_str(), 0) == 0 ? "" : error_text(errno);
+}
+
+std::string put_in_place(const BatchFolder& folder, const std::string& from,
+                         const std::string& to, bool& held) {
+  held = false;  // no program's open file keeps a rename from replacing it here
+  return rename_replacing(folder, from, to);
+}
+
 unsigned long process_number() { return static_cast<unsigned long>(::getpid()); }
 
 bool is_path_separator(char c) { return c == '/'; }

@@ -262,6 +262,63 @@ void remove_entry(const BatchFolder& folder, const std::string& name) {
   DeleteFileW(system_path(inside(folder, name)).c_str());
 }
 
+// Opened for deletion twice: sharing everything, which fails while another program holds the
+// file without sharing its deletion; then sharing nothing, which fails while any other program
+// has it open at all: a rename cannot replace a file that is open, whatever it shares. Each
+// handle is closed at once.
+ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& name) {
+  ReplaceProof proof;
+  const std::string path = inside(folder, name);
+  constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file = CreateFileA(path.c_str(), DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, kFlags, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    file = CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, kFlags, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return proof;
+    proof.exists = true;
+    proof.held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    proof.error = error_text(error);
+    return proof;
+  }
+  proof.exists = true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info)) {
+    proof.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      proof.error = error_text(ERROR_ACCESS_DENIED);
+    }
+  }
+  CloseHandle(file);
+  return proof;
+}
+
+std::string link_entry(const BatchFolder& folder, const std::string& name,
+                       const std::string& link) {
+  return CreateHardLinkA(inside(folder, link).c_str(), inside(folder, name).c_str(), nullptr)
+             ? ""
+             : last_error_text();
+}
+
+std::string put_in_place(const BatchFolder& folder, const std::string& from,
+                         const std::string& to, bool& held) {
+  held = false;
+  if (MoveFileExA(inside(folder, from).c_str(), inside(folder, to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return "";
+  }
+  // A file that another program has open cannot be replaced, whatever it shares.
+  const DWORD error = GetLastError();
+  held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+  return error_text(error);
+}
+
 unsigned long process_number() { return GetCurrentProcessId(); }
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
