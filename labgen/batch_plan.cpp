@@ -112,7 +112,8 @@ PlannedBatch plan_batch(const GenerateRequest& request, const std::vector<Roster
   if (request.key_path) {
     plan.key = split_path(*request.key_path);
     plan.key_format = request.key_format;
-    if (plan.key_format == KeyFormat::kCsv) plan.conventions = conventions_file_name(plan.key->name);
+    if (plan.key_format == KeyFormat::kCsv)
+      plan.conventions = conventions_file_name(plan.key->name);
   }
   plan.to_run = variants_to_run(plan, request);
   plan.in_list.assign(65536, false);

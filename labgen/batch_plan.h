@@ -44,14 +44,14 @@ struct BatchPlan {
   // List mode without a roster: the files of the output folder known before the pass, checked
   // before anything is written.
   VariantSet listed_files;
-  std::optional<SplitPath> key;              // --key
+  std::optional<SplitPath> key;  // --key
   KeyFormat key_format = KeyFormat::kCsv;
-  std::optional<std::string> conventions;   // beside a CSV key
+  std::optional<std::string> conventions;  // beside a CSV key
 
   VariantSet to_run;  // every variant the pass must reach, ascending
   std::map<std::uint16_t, std::vector<std::size_t>> named;  // variant -> students given it
-  std::vector<bool> in_list;  // list mode: marks of the pool's variants, 65,536 of them
-  std::size_t wanted = 0;     // pool variants to take: the students without one, or --count
+  std::vector<bool> in_list;     // list mode: marks of the pool's variants, 65,536 of them
+  std::size_t wanted = 0;        // pool variants to take: the students without one, or --count
   std::uint16_t last_named = 0;  // the highest variant given by name
   std::set<std::string> unlike;  // the SHA-256 of the files of --unlike
   KeyContext context;            // for the key: with_student and the --unlike sources

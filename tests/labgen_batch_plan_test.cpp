@@ -54,9 +54,10 @@ TEST(BatchPlan, RosterStudentsGetNamedVariantsThenThePool) {
   GenerateRequest request = request_of(Lab::kLab1, {3, 4, 5, 9});
   request.roster = "roster.csv";
   request.key_path = "keys/class.csv";
-  const std::vector<RosterEntry> roster = {
-      {"Anna", std::nullopt, 2, {}, "Anna"}, {"Boris", 5, 3, {}, "Boris"},
-      {"Вера", 7, 4, {}, "Вера"}, {"Gleb", std::nullopt, 5, {}, "Gleb"}};
+  const std::vector<RosterEntry> roster = {{"Anna", std::nullopt, 2, {}, "Anna"},
+                                           {"Boris", 5, 3, {}, "Boris"},
+                                           {"Вера", 7, 4, {}, "Вера"},
+                                           {"Gleb", std::nullopt, 5, {}, "Gleb"}};
   const BatchPlan plan = plan_of(request, roster);
   EXPECT_EQ(plan.to_run, (labgen::VariantSet{3, 4, 5, 7, 9}));
   EXPECT_EQ(plan.student_folders,
@@ -132,9 +133,9 @@ TEST(BatchPlan, RequestsThatCannotBePlanned) {
   few_count.roster = "roster.csv";
   GenerateRequest few_listed = request_of(Lab::kLab1, {1, 5});
   few_listed.roster = "roster.csv";
-  const std::vector<RosterEntry> roster = {
-      {"Anna", std::nullopt, 2, {}, "Anna"}, {"Boris", 5, 3, {}, "Boris"},
-      {"Vera", std::nullopt, 4, {}, "Vera"}};
+  const std::vector<RosterEntry> roster = {{"Anna", std::nullopt, 2, {}, "Anna"},
+                                           {"Boris", 5, 3, {}, "Boris"},
+                                           {"Vera", std::nullopt, 4, {}, "Vera"}};
   const struct {
     const GenerateRequest* request;
     std::string error;

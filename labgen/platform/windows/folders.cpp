@@ -268,14 +268,14 @@ void remove_entry(const BatchFolder& folder, const std::string& name) {
 // handle is closed at once.
 ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& name) {
   ReplaceProof proof;
-  const std::string path = inside(folder, name);
+  const std::wstring path = system_path(inside(folder, name));
   constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-  HANDLE file = CreateFileA(path.c_str(), DELETE,
+  HANDLE file = CreateFileW(path.c_str(), DELETE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, kFlags, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
-    file = CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, kFlags, nullptr);
+    file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, kFlags, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -300,7 +300,8 @@ ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& nam
 
 std::string link_entry(const BatchFolder& folder, const std::string& name,
                        const std::string& link) {
-  return CreateHardLinkA(inside(folder, link).c_str(), inside(folder, name).c_str(), nullptr)
+  return CreateHardLinkW(system_path(inside(folder, link)).c_str(),
+                         system_path(inside(folder, name)).c_str(), nullptr)
              ? ""
              : last_error_text();
 }
@@ -308,7 +309,8 @@ std::string link_entry(const BatchFolder& folder, const std::string& name,
 std::string put_in_place(const BatchFolder& folder, const std::string& from,
                          const std::string& to, bool& held) {
   held = false;
-  if (MoveFileExA(inside(folder, from).c_str(), inside(folder, to).c_str(),
+  if (MoveFileExW(system_path(inside(folder, from)).c_str(),
+                  system_path(inside(folder, to)).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return "";
   }
