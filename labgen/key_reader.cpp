@@ -286,8 +286,7 @@ KeyTableRead read_csv_key(std::string_view text) {
     }
     const std::optional<Lab> found = lab_of_file_name(record[*file]);
     if (!found || (lab && *lab != *found)) {
-      read.error =
-          tr("row {1}: '{2}' is no file of a lab program", r + 1, record[*file]);
+      read.error = tr("row {1}: '{2}' is no file of a lab program", r + 1, record[*file]);
       return read;
     }
     lab = found;
