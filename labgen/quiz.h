@@ -43,6 +43,10 @@ std::string quiz_xml(Lab lab, std::uint16_t year, const std::vector<QuizQuestion
 // significant digit, as a decimal text: "0.012389" -> "0.00006"; "1234.5" -> "6".
 std::string three_digit_tolerance(double value);
 
+// Whether a question can ask for the field of this value: numbers, whole numbers (not the
+// variant or the year), verdicts and lists of factors.
+bool quiz_can_ask(const KeyValue& value, std::string_view field);
+
 // labgen quiz's command line (`args` after "quiz") and its run; the exit status.
 int run_quiz(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 

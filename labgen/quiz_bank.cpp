@@ -1,0 +1,297 @@
+// The question bank's XML, inside the key library: no input or output, so that the page can
+// write the same bank as labgen quiz.
+#include <cmath>
+#include <optional>
+
+#include "labgen/field_names.h"
+#include "labgen/lab_kind.h"
+#include "labgen/quiz.h"
+
+namespace labgen {
+namespace {
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string xml_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The shortest text of a double that reads back as it (number_text) as its significant digits
+// and the power of ten of the first: 7.3e-15 -> {"73", -15}; 2433.5 -> {"24335", 3}.
+struct Digits {
+  bool negative = false;
+  std::string digits;
+  int first = 0;  // the power of ten of digits[0]
+};
+
+Digits digits_of(double value) {
+  const std::string text = number_text(value);
+  Digits d;
+  std::size_t at = 0;
+  if (at < text.size() && text[at] == '-') {
+    d.negative = true;
+    ++at;
+  }
+  const std::size_t e = text.find_first_of("eE", at);
+  const std::string mantissa = text.substr(at, e == std::string::npos ? std::string::npos : e - at);
+  const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  const std::size_t point = mantissa.find('.');
+  const std::string whole = mantissa.substr(0, point);
+  const std::string all = whole + (point == std::string::npos ? "" : mantissa.substr(point + 1));
+  const std::size_t lead = all.find_first_not_of('0');
+  if (lead == std::string::npos) return d;  // zero
+  d.digits = all.substr(lead);
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  d.first = static_cast<int>(whole.size()) - 1 - static_cast<int>(lead) + exponent;
+  return d;
+}
+
+// A double as a plain decimal, the shortest that reads back as it: 7.3e-15 ->
+// "0.0000000000000073"; the Cloze grammar's numbers have no exponent.
+std::string plain_decimal(double value) {
+  const Digits d = digits_of(value);
+  if (d.digits.empty()) return "0";
+  std::string out = d.negative ? "-" : "";
+  const int count = static_cast<int>(d.digits.size());
+  if (d.first < 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-d.first - 1), '0') + d.digits;
+  } else if (d.first + 1 >= count) {
+    out += d.digits + std::string(static_cast<std::size_t>(d.first + 1 - count), '0');
+  } else {
+    out += d.digits.substr(0, static_cast<std::size_t>(d.first + 1)) + "." +
+           d.digits.substr(static_cast<std::size_t>(d.first + 1));
+  }
+  return out;
+}
+
+// 10^k as a plain decimal text times a digit d: (6, -3) -> "0.006"; (6, 2) -> "600".
+std::string digit_at(int d, int k) {
+  if (k >= 0) return std::to_string(d) + std::string(static_cast<std::size_t>(k), '0');
+  return "0." + std::string(static_cast<std::size_t>(-k - 1), '0') + std::to_string(d);
+}
+
+enum class Ask { kNumber, kWhole, kVerdict, kFactors, kNone };
+
+Ask ask_of(const KeyValue& value, std::string_view field) {
+  if (field == "variant" || field == "year") return Ask::kNone;
+  switch (value.index()) {
+    case 0:
+      return Ask::kWhole;
+    case 1:
+      return Ask::kNumber;
+    case 2:
+      return Ask::kVerdict;
+    case 4:
+      return Ask::kFactors;
+    default:
+      return Ask::kNone;
+  }
+}
+
+struct Words {
+  const char* yes;
+  const char* no;
+  const char* variant;
+  const char* factor;  // "{1} enters the response"
+};
+
+constexpr Words kRussian{"да", "нет", "вариант", "входит в отклик"};
+constexpr Words kEnglish{"yes", "no", "variant", "enters the response"};
+
+// The task of a lab, before the sub-questions: {file} is the link to the data file.
+std::string task_text(Lab lab, Language language, const std::string& link) {
+  const bool ru = language == Language::kRussian;
+  const std::string format = ru ? "Файл " + link +
+                                      ": таблица целых чисел без строки заголовков, поля разделены "
+                                      "табуляцией. "
+                                : "The file " + link +
+                                      ": a table of whole numbers with no header line, fields "
+                                      "separated by tabs. ";
+  const std::string digits = ru ? " Числа вводите не менее чем с тремя значащими цифрами."
+                                : " Give numbers to three significant digits at least.";
+  switch (lab) {
+    case Lab::kLab1:
+      return format +
+             (ru ? "В нём 30 наблюдений трёх переменных (столбцы 1–3). Найдите коэффициенты "
+                   "корреляции Пирсона каждой пары столбцов, их t-статистики и двусторонние "
+                   "p-значения (28 степеней свободы)."
+                 : "It holds 30 observations of three variables (columns 1 to 3). Find the "
+                   "Pearson correlation of each pair of columns, its t statistic and its "
+                   "two-sided p-value (28 degrees of freedom).") +
+             digits;
+    case Lab::kLab5:
+      return format +
+             (ru ? "В нём 50 наблюдений пяти факторов X1–X5 (столбцы 1–5) и отклика "
+                   "(столбец 6). Оцените регрессию отклика на константу и пять факторов "
+                   "методом наименьших квадратов, проверьте значимость коэффициентов "
+                   "(уровень 0,05) и мультиколлинеарность."
+                 : "It holds 50 observations of five factors X1 to X5 (columns 1 to 5) and a "
+                   "response (column 6). Fit the response on a constant and the five factors "
+                   "by least squares, test the coefficients (level 0.05) and look for "
+                   "collinearity.") +
+             digits;
+    case Lab::kLab67:
+      return format +
+             (ru ? "В нём 30 наблюдений: x (столбец 1, по возрастанию) и два отклика "
+                   "(столбцы 2 и 3). Постройте регрессию каждого отклика на x, проверьте "
+                   "остатки на гетероскедастичность (тесты Голдфелда–Квандта по 11 крайним "
+                   "наблюдениям и Бройша–Пагана) и на автокорреляцию (Дарбина–Уотсона, "
+                   "двусторонний, и Бройша–Годфри первого порядка), уровень 0,05."
+                 : "It holds 30 observations: x (column 1, ascending) and two responses "
+                   "(columns 2 and 3). Fit each response on x, test the residuals for "
+                   "heteroscedasticity (Goldfeld-Quandt on the 11 rows at each end, "
+                   "Breusch-Pagan) and for autocorrelation (Durbin-Watson, two-sided, and "
+                   "Breusch-Godfrey of order 1), level 0.05.") +
+             digits;
+  }
+  return format;
+}
+
+std::string label_of(std::string_view field, Language language) {
+  const std::string name =
+      language == Language::kRussian ? russian_field_name(field) : english_field_name(field);
+  return name.empty() ? std::string(field) : name + " (" + std::string(field) + ")";
+}
+
+}  // namespace
+
+std::string three_digit_tolerance(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  return digit_at(6, digits_of(value).first - 3);
+}
+
+std::string quiz_xml(Lab lab, std::uint16_t year, const std::vector<QuizQuestion>& questions,
+                     const std::vector<std::string>& fields, Language language,
+                     const std::vector<FieldSetting>& tolerances) {
+  const Words& words = language == Language::kRussian ? kRussian : kEnglish;
+  const LabInfo& info = lab_info(lab);
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+  const std::string category = "labgen " + std::string(info.name) + " " + std::to_string(year);
+  xml += "  <question type=\"category\">\n    <category>\n      <text>$course$/top/" +
+         xml_text(category) + "</text>\n    </category>\n  </question>\n";
+  for (const QuizQuestion& q : questions) {
+    const std::string link =
+        "<a href=\"@@PLUGINFILE@@/" + q.file_name + "\">" + q.file_name + "</a>";
+    std::string html = "<p>" + std::string(info.name) + ", " + std::to_string(year) + ", " +
+                       words.variant + " " + std::to_string(q.variant) + ".</p>\n<p>" +
+                       task_text(lab, language, link) + "</p>\n<table>\n";
+    bool factors_asked = false;
+    for (const std::string& field : fields) {
+      const KeyValue* value = q.record.find(field);
+      if (value == nullptr) continue;
+      switch (ask_of(*value, field)) {
+        case Ask::kNumber: {
+          const double v = std::get<double>(*value);
+          if (!std::isfinite(v)) break;  // no value to ask for
+          const std::optional<double> rel = [&]() -> std::optional<double> {
+            std::optional<double> found;
+            for (const FieldSetting& s : tolerances) {
+              const std::size_t star = s.pattern.find('*');
+              const bool match = star == std::string::npos
+                                     ? s.pattern == field
+                                     : field.starts_with(s.pattern.substr(0, star)) &&
+                                           field.ends_with(s.pattern.substr(star + 1)) &&
+                                           field.size() + 1 >= s.pattern.size();
+              if (match) found = s.value;
+            }
+            return found;
+          }();
+          const std::string tolerance =
+              rel ? plain_decimal(*rel * std::fabs(v)) : three_digit_tolerance(v);
+          html += "<tr><td>" + xml_text(label_of(field, language)) +
+                  "</td><td>{1:NUMERICAL:=" + plain_decimal(v) + ":" + tolerance + "}</td></tr>\n";
+          break;
+        }
+        case Ask::kWhole:
+          html += "<tr><td>" + xml_text(label_of(field, language)) +
+                  "</td><td>{1:NUMERICAL:=" + std::to_string(std::get<std::int64_t>(*value)) +
+                  ":0}</td></tr>\n";
+          break;
+        case Ask::kVerdict: {
+          const bool truth = std::get<bool>(*value);
+          html += "<tr><td>" + xml_text(label_of(field, language)) +
+                  "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
+                  (truth ? "" : "=") + words.no + "}</td></tr>\n";
+          break;
+        }
+        case Ask::kFactors: {
+          // Whichever list is asked for, the question is which factors enter the response.
+          if (factors_asked) break;
+          factors_asked = true;
+          const KeyValue* active = q.record.find("active_factors");
+          if (active == nullptr) break;
+          const auto& listed = std::get<std::vector<std::int64_t>>(*active);
+          for (int factor = 1; factor <= 5; ++factor) {
+            bool truth = false;
+            for (const std::int64_t f : listed) truth = truth || f == factor;
+            html += "<tr><td>X" + std::to_string(factor) + " " + words.factor +
+                    "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
+                    (truth ? "" : "=") + words.no + "}</td></tr>\n";
+          }
+          break;
+        }
+        case Ask::kNone:
+          break;
+      }
+    }
+    html += "</table>\n";
+    xml += "  <question type=\"cloze\">\n    <name>\n      <text>" +
+           xml_text(std::string(info.name) + " " + std::to_string(year) + ", " + words.variant +
+                    " " + std::to_string(q.variant)) +
+           "</text>\n    </name>\n    <questiontext format=\"html\">\n      <text><![CDATA[" +
+           html + "]]></text>\n      <file name=\"" + xml_text(q.file_name) +
+           "\" path=\"/\" encoding=\"base64\">" + base64(q.file) +
+           "</file>\n    </questiontext>\n    <generalfeedback format=\"html\">\n"
+           "      <text></text>\n    </generalfeedback>\n    <penalty>0.3333333</penalty>\n"
+           "    <hidden>0</hidden>\n  </question>\n";
+  }
+  return xml + "</quiz>\n";
+}
+
+bool quiz_can_ask(const KeyValue& value, std::string_view field) {
+  return ask_of(value, field) != Ask::kNone;
+}
+
+}  // namespace labgen
