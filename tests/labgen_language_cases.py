@@ -7,10 +7,9 @@ language.
     labgen_language_cases.py [--windows] LABGEN
 
 --windows: LABGEN runs labgen.exe under wine, whose interface language (what labgen.exe asks
-Windows for) comes from LC_ALL there; the cases that set anything else test the POSIX rule
-and are left out, as are those with a Cyrillic argument (wine takes the command line in
-the character set of the locale, which a machine without ru_RU.UTF-8 lacks). Its lines end
-with CR LF. Exit
+Windows for) comes from LC_ALL there, as ru_RU.UTF-8 (made by localedef when the system lacks
+it: wine takes the command line in the locale's character set); the cases that set anything
+else test the POSIX rule and are left out. Its lines end with CR LF. Exit
 status 0 when every case passed.
 """
 
@@ -22,6 +21,7 @@ from pathlib import Path
 
 LABGEN = None
 WINDOWS = False
+WINDOWS_RUSSIAN = {"LC_ALL": "ru_RU.UTF-8"}  # and LOCPATH when the locale is made here
 FAILURES = []
 
 RU = {"LANG": "ru_RU.UTF-8"}
@@ -123,13 +123,24 @@ def cyrillic(text):
 
 def windows_case(env, args):
     """The case's environment for wine, or None when the case is not one for Windows."""
-    if any(not a.isascii() for a in args):
-        return None
     if env == RU:
-        return {"LC_ALL": "ru_RU.UTF-8"}
+        return WINDOWS_RUSSIAN
     if env == EN:
         return {"LC_ALL": "C"}
     return None
+
+
+def make_russian_locale(work):
+    """LC_ALL=ru_RU.UTF-8 for wine, with the locale made into `work` if the system lacks it."""
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower()
+    if "ru_ru.utf8" in listed:
+        return
+    locales = os.path.join(work, "locales")
+    os.mkdir(locales)
+    subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8",
+                    os.path.join(locales, "ru_RU.UTF-8")], capture_output=True, timeout=120)
+    if os.path.isdir(os.path.join(locales, "ru_RU.UTF-8")):
+        WINDOWS_RUSSIAN["LOCPATH"] = locales
 
 
 def message_cases(work):
@@ -187,6 +198,8 @@ def main():
     WINDOWS = args[:1] == ["--windows"]
     LABGEN = os.path.abspath(args[-1])
     with tempfile.TemporaryDirectory() as work:
+        if WINDOWS:
+            make_russian_locale(work)
         message_cases(work)
         data_cases(work)
     if FAILURES:

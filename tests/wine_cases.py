@@ -483,8 +483,8 @@ def console_screen(args):
 
 
 def labgen_screen(args):
-    """labgen.exe on wine's console, in each code page: a message that names a Cyrillic path
-    shows its letters. Started alone (a double-click), with no command, it shows how to use it
+    """labgen.exe on wine's console, in each code page: a message in Russian that names a
+    Cyrillic path shows its letters. Started alone (a double-click), with no command, it shows how to use it
     and keeps its window until a key is pressed."""
     exe = windows_path(args.exe)
     for page in CODE_PAGES:
@@ -500,7 +500,8 @@ def labgen_screen(args):
             finally:
                 screen.close()
             check(status == 1, f"chcp {page}: exit status {status}:\n{shown}")
-            for text in ["Учебный файл\\Группа 1", "Учебный файл"]:
+            # labgen speaks the Russian system's language.
+            for text in ["не удаётся создать папку", "Учебный файл\\Группа 1", "Учебный файл"]:
                 check(text in shown, f"chcp {page}: the screen lacks {text!r}:\n{shown}")
             left = sorted(name for name in os.listdir(case.dir) if name != "locales")
             check(left == ["Учебный файл"] and case.read("Учебный файл") == b"x",
