@@ -605,22 +605,28 @@ def student_folders(args):
         check(tree(case.path("old")) == ["class", "class/Carl"], f"left {tree(case.path('old'))}")
     yield "a class refused at its third student: the folders made for the others taken back", taken_back
 
+    # Every variant on a plain build; a slower build (the sanitizers' runs take several times
+    # as long) writes 4,096 students under 256 open files, still many more than it may open.
+    slow = float(os.environ.get("LAB_TEST_TIME_SCALE", "1") or 1) > 1
+    students, open_files = (4096, 256) if slow else (65536, 1024)
+
     def large_class(case):
         # One student a variant: variant 0 by name, the rest from 1 up.
-        names = ["Студент 00000,0"] + [f"Студент {i:05d}," for i in range(1, 65536)]
+        names = ["Студент 00000,0"] + [f"Студент {i:05d}," for i in range(1, students)]
         roster = roster_file(case, names, header="ФИО,вариант")
 
         def few_files():
-            resource.setrlimit(resource.RLIMIT_NOFILE, (1024, 1024))
+            resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         status, _, err = case.run(["lab5", "--year", YEAR, "-o", "class", "--roster", roster,
                                    "--key", "key.csv"], preexec_fn=few_files)
         expect_status(status, 0, err)
         rows, wrong = student_keys_match(case.path("class"), case.path("key.csv"))
-        check(len(rows) == 65536 and len(os.listdir(case.path("class"))) == 65536,
+        check(len(rows) == students and len(os.listdir(case.path("class"))) == students,
               f"{len(rows)} key rows, {len(os.listdir(case.path('class')))} folders")
         check(not wrong, f"{len(wrong)} students' files do not match the key, such as {wrong[:3]}")
-        check(sorted(int(r["variant"]) for r in rows) == list(range(65536)), "variants")
-    yield "65,536 students under a limit of 1,024 open files: every file and the key", large_class
+        check(sorted(int(r["variant"]) for r in rows) == list(range(students)), "variants")
+    yield (f"{students:,} students under a limit of {open_files:,} open files: every file and "
+           "the key"), large_class
 
 
 def mounted_folders(args):
