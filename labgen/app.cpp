@@ -169,7 +169,9 @@ int search_writers(const std::string& file, const YearRange& years, std::ostream
     case BoundedRead::Outcome::kWhole:
       break;
     case BoundedRead::Outcome::kTooLong:  // no program's table, nothing to search
-      out << verify_report(file, "", {}, years.first, years.last).text;
+      out << verify_report(file, "", {}, years.first, years.last,
+                           TableProblem{TableProblem::Kind::kTooLong})
+                 .text;
       return kExitFailure;
     case BoundedRead::Outcome::kFailed:
       err << "labgen: " << tr("cannot read '{1}': {2}", file, read.error) << "\n";

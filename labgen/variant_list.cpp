@@ -3,10 +3,31 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "labgen/messages.h"
 
 namespace labgen {
+namespace {
+
+// Without the blanks (spaces and TABs) at its ends.
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The first dash of a range: '-', or an en or em dash in UTF-8 (U+2013, U+2014), as word
+// processors and the page write ranges. Its position (npos for none) and its size in bytes.
+std::pair<std::size_t, std::size_t> find_dash(std::string_view item) {
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    if (item[i] == '-') return {i, 1};
+    if (item.substr(i, 3) == "\u2013" || item.substr(i, 3) == "\u2014") return {i, 3};
+  }
+  return {std::string_view::npos, 0};
+}
+
+}  // namespace
 std::optional<std::uint16_t> parse_variant(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
@@ -19,30 +40,30 @@ std::optional<std::uint16_t> parse_variant(std::string_view text) {
 }
 
 VariantListStatus add_variant_list(std::string_view text, VariantSet& variants) {
-  if (text.empty()) return {false, tr("an empty variant list")};
+  if (trimmed(text).empty()) return {false, tr("an empty variant list")};
   std::vector<std::uint16_t> added;
   std::size_t start = 0;
   while (true) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view item = text.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::size_t separator = text.find_first_of(",;", start);
+    const std::string_view item = trimmed(text.substr(
+        start, separator == std::string_view::npos ? std::string_view::npos : separator - start));
     if (item.empty()) return {false, tr("'{1}' has an empty item", text)};
-    const std::size_t dash = item.find('-');
+    const auto [dash, dash_size] = find_dash(item);
     if (dash == std::string_view::npos) {
       const auto v = parse_variant(item);
       if (!v) return {false, tr("'{1}' is not a variant number from 0 to 65535", item)};
       added.push_back(*v);
     } else {
-      const auto low = parse_variant(item.substr(0, dash));
-      const auto high = parse_variant(item.substr(dash + 1));
+      const auto low = parse_variant(trimmed(item.substr(0, dash)));
+      const auto high = parse_variant(trimmed(item.substr(dash + dash_size)));
       if (!low || !high) {
         return {false, tr("'{1}' is not a range of variants from 0 to 65535", item)};
       }
       if (*low > *high) return {false, tr("'{1}' is a descending range", item)};
       for (unsigned v = *low; v <= *high; ++v) added.push_back(static_cast<std::uint16_t>(v));
     }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+    if (separator == std::string_view::npos) break;
+    start = separator + 1;
   }
   variants.insert(variants.end(), added.begin(), added.end());
   std::sort(variants.begin(), variants.end());

@@ -7,6 +7,7 @@
 
 #include "common/random_source.h"
 #include "labgen/class_run.h"
+#include "labgen/data_file.h"
 #include "labgen/messages.h"
 
 namespace labgen {
@@ -33,14 +34,6 @@ Shape shape_of(std::string_view bytes) {
     at = end + 2;
   }
   return shape;
-}
-
-bool shape_of_any_lab(std::string_view bytes) {
-  const Shape shape = shape_of(bytes);
-  for (const Lab lab : all_labs()) {
-    if (shape.rows == lab_info(lab).rows && shape.cols == lab_info(lab).cols) return true;
-  }
-  return false;
 }
 
 // True for a lab whose variant v >= 1 of year y discards y + v draws (lab67).
@@ -230,9 +223,66 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
   return matches;
 }
 
+TableProblem table_problem(std::string_view bytes) {
+  using Kind = TableProblem::Kind;
+  if (bytes.empty()) return {Kind::kEmpty};
+  if (bytes.size() > kLongestDataFile) return {Kind::kTooLong};
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 32 && c != '\t' && c != '\r' && c != '\n') || u == 127) return {Kind::kNotText};
+  }
+  TableProblem found{Kind::kNone};
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) return {Kind::kNoEnd};
+    if (end == at || bytes[end - 1] != '\r') return {Kind::kLfEnds};
+    const std::string_view row = bytes.substr(at, end - 1 - at);
+    if (row.find('\r') != std::string_view::npos) return {Kind::kNoEnd};
+    int fields = 1;
+    for (const char c : row) fields += c == '\t';
+    ++found.rows;
+    if (found.rows == 1) found.fields = fields;
+    if (fields != found.fields) return {Kind::kRagged, found.rows, found.fields, found.rows};
+    at = end + 1;
+  }
+  for (const Lab lab : all_labs()) {
+    if (found.rows == lab_info(lab).rows && found.fields == lab_info(lab).cols) return found;
+  }
+  found.kind = Kind::kShape;
+  return found;
+}
+
+std::string describe_problem(const TableProblem& problem) {
+  using Kind = TableProblem::Kind;
+  const auto rows = static_cast<std::uint64_t>(problem.rows);
+  const auto fields = static_cast<std::uint64_t>(problem.fields);
+  switch (problem.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kEmpty:
+      return tr("the file is empty");
+    case Kind::kNotText:
+      return tr("the file is not text");
+    case Kind::kLfEnds:
+      return tr("its rows end with LF alone, not CR LF (an editor may have saved it again)");
+    case Kind::kNoEnd:
+      return tr("its last row has no CR LF");
+    case Kind::kRagged:
+      return tr_n("row {1} has not the {2} field of row 1", "row {1} has not the {2} fields of row 1",
+                  fields, problem.row, problem.fields);
+    case Kind::kShape:
+      return tr_n("it has {1} row", "it has {1} rows", rows, problem.rows) + " " +
+             tr_n("of {1} field", "of {1} fields", fields, problem.fields);
+    case Kind::kTooLong:
+      return tr("it is longer than {1} bytes, more than any program writes", kLongestDataFile);
+  }
+  return {};
+}
+
 VerifyReport verify_report(const std::string& file, std::string_view bytes,
                            const std::vector<YearMatch>& matches, std::uint16_t first,
-                           std::uint16_t last) {
+                           std::uint16_t last, std::optional<TableProblem> problem) {
   VerifyReport report;
   if (matches.empty()) {
     report.text =
@@ -240,9 +290,11 @@ VerifyReport verify_report(const std::string& file, std::string_view bytes,
             ? tr("{1}: written by no variant of lab1gen, lab5gen or lab67gen in {2}", file, first)
             : tr("{1}: written by no variant of lab1gen, lab5gen or lab67gen in {2} to {3}", file,
                  first, last);
-    if (!shape_of_any_lab(bytes)) {
-      report.text += tr(" (it is no program's table: 30 rows of 3 fields or 50 rows of 6, each "
-                        "row ended by CR LF)") +
+    if (!problem) problem = table_problem(bytes);
+    if (problem->kind != TableProblem::Kind::kNone) {
+      report.text += tr(" (it is no program's table: {1}; the programs write 30 rows of 3 fields "
+                        "or 50 rows of 6, each row ended by CR LF)",
+                        describe_problem(*problem)) +
                      "\n";
       return report;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,30 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
                                              const SearchProgress& progress = {},
                                              std::uint16_t highest = 65535);
 
+// Why bytes are no program's table, when they are not: the first thing that differs from what
+// the programs write (rows of TAB-separated fields, each row ended by CR LF, 30 rows of 3 or
+// 50 rows of 6).
+struct TableProblem {
+  enum class Kind {
+    kNone,      // the shape of some program's table
+    kEmpty,     // no bytes at all
+    kNotText,   // a NUL or another control byte than TAB, CR and LF
+    kLfEnds,    // a row ended by LF alone
+    kNoEnd,     // the last row without its CR LF (or a CR alone)
+    kRagged,    // row `row` has another number of fields than row 1 (`fields`)
+    kShape,     // `rows` rows of `fields` fields, which no program writes
+    kTooLong,   // longer than any program's file (kLongestDataFile)
+  };
+  Kind kind = Kind::kNone;
+  int rows = 0;
+  int fields = 0;
+  int row = 0;
+};
+TableProblem table_problem(std::string_view bytes);
+
+// The problem in words, for verify's report: "the file is empty" and the like.
+std::string describe_problem(const TableProblem& problem);
+
 // What verify says about `file`: the lines for standard output, whether anything writes it,
 // and a hint for standard error when nothing does and another range of years may help.
 struct VerifyReport {
@@ -53,8 +78,9 @@ struct VerifyReport {
   std::string hint;
   bool found = false;
 };
+// `problem`, when given, is what is known of a file that was not read whole.
 VerifyReport verify_report(const std::string& file, std::string_view bytes,
                            const std::vector<YearMatch>& matches, std::uint16_t first,
-                           std::uint16_t last);
+                           std::uint16_t last, std::optional<TableProblem> problem = {});
 
 }  // namespace labgen

@@ -28,6 +28,13 @@ TEST(VariantList, AcceptedLists) {
       {{"9-12,1,5"}, {1, 5, 9, 10, 11, 12}},
       {{"3,1-4", "2"}, {1, 2, 3, 4}},
       {{"65534-65535"}, {65534, 65535}},
+      // As people type lists: blanks, en and em dashes, ';' as a separator.
+      {{"1, 5, 9-12"}, {1, 5, 9, 10, 11, 12}},
+      {{" 7 "}, {7}},
+      {{"9 - 12 ;1"}, {1, 9, 10, 11, 12}},
+      {{"1\u20133,7\u20148"}, {1, 2, 3, 7, 8}},
+      {{"1;5"}, {1, 5}},
+      {{"1,\t5"}, {1, 5}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.lists.front());
@@ -50,7 +57,12 @@ TEST(VariantList, RejectedLists) {
       {"99999999999", "not a variant number"},
       {"x", "'x' is not a variant number"},
       {"+7", "not a variant number"},
-      {" 7", "not a variant number"},
+      {" ", "empty"},
+      {"1 5", "'1 5' is not a variant number"},
+      {"1, ,2", "empty item"},
+      {"1;", "empty item"},
+      {"1\u2212" "3", "not a variant number"},  // a minus sign is no dash
+      {"1\u2013", "not a range"},
       {"1,,2", "empty item"},
       {"1,", "empty item"},
       {",1", "empty item"},

@@ -84,7 +84,8 @@ CASES = [
      "out:Usage: labgen lab1|lab5|lab67 [OPTION]... VARIANTS...\n"),
     ("verify of no table, Russian", RU, ["verify", "no-table.txt", "--year", "2026"], 1,
      "out:no-table.txt: этот файл не даёт ни один вариант lab1gen, lab5gen или lab67gen в 2026 "
-     "году (это не таблица ни одной из программ: у них 30 строк по 3 поля или 50 строк по 6, "
+     "году (это не таблица ни одной из программ: строки кончаются одним LF, а не CR LF (файл, "
+     "видимо, пересохранил редактор); программы пишут 30 строк по 3 поля или 50 строк по 6, "
      "каждая строка кончается CR LF)\n"),
     ("verify of no table, C", EN, ["verify", "no-table.txt", "--year", "2025-2026"], 1,
      "out:no-table.txt: written by no variant of lab1gen, lab5gen or lab67gen in 2025 to 2026 "

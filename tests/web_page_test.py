@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""The page in a real browser: build-web/labgen.html opened from disk in headless Chromium,
-with every host name unresolvable, driven through its own buttons as a student and a teacher
-use it. What it downloads is compared byte for byte with what the native programs and labgen
-write (the year set with faketime for the programs, --year for labgen).
+"""The pages in a real browser: build-web/labgen-student.html and labgen-teacher.html opened
+from disk in headless Chromium, with every host name unresolvable, driven through their own
+buttons and keys as a student and a teacher use them. What they download is compared byte for
+byte with what the native programs and labgen write (the year set with faketime for the
+programs, --year for labgen); axe-core, injected into the page, checks WCAG 2.1 A and AA.
 
-    tests/web_page_test.py --page build-web/labgen.html --bin build-ci
+    tests/web_page_test.py --pages build-web --bin build-ci --axe PATH/axe.min.js
 
 Chromium and chromedriver come from PATH or from --chromium / --chromedriver (or the variables
 CHROMIUM and CHROMEDRIVER)."""
 
 import argparse
+import base64
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,12 +27,15 @@ from pathlib import Path
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 ARGS = None
 PROGRAMS = {"lab1": "lab1gen", "lab5": "lab5gen", "lab67": "lab67gen"}
 LONG = 240  # seconds: lab 1's variant 65535 and a verify over every variant are the long ones
+PHONES = [320, 360, 390, 414]  # widths in CSS pixels
 
 
 def find_tool(explicit, variable, names):
@@ -58,7 +65,13 @@ def start_browser(download_dir):
         "profile.default_content_setting_values.automatic_downloads": 1,
     })
     service = Service(find_tool(ARGS.chromedriver, "CHROMEDRIVER", ["chromedriver"]))
-    return webdriver.Chrome(service=service, options=options)
+    browser = webdriver.Chrome(service=service, options=options)
+    browser.set_script_timeout(LONG)
+    return browser
+
+
+def page_path(kind):
+    return Path(ARGS.pages).resolve() / f"labgen-{kind}.html"
 
 
 def native_file(lab, variant, year, workdir):
@@ -72,28 +85,46 @@ def native_file(lab, variant, year, workdir):
     return run.returncode, {p.name: p.read_bytes() for p in workdir.iterdir()}
 
 
+def labgen_run(*arguments, cwd=None):
+    """Native labgen: (exit status, standard output, standard error) as text."""
+    run = subprocess.run([str(Path(ARGS.bin) / "labgen" / "labgen"), *map(str, arguments)],
+                         capture_output=True, timeout=LONG, cwd=cwd)
+    return run.returncode, run.stdout.decode(), run.stderr.decode()
+
+
 def labgen_class(lab, variants, year, full_names, workdir):
     """labgen's files for a class with both keys: {name: bytes} of everything it wrote."""
     out = workdir / "class"
     out.mkdir(parents=True)
-    labgen = Path(ARGS.bin) / "labgen" / "labgen"
     for key in ["key.csv", "key.json"]:
-        command = [str(labgen), lab, "--year", str(year), "-o", str(out), "--key", str(out / key),
-                   "--key-with-files"]
+        command = [lab, "--year", year, "-o", out, "--key", workdir / key]
         if full_names:
             command.append("--full-names")
-        subprocess.run(command + [variants], check=True, capture_output=True, timeout=LONG)
+        status, _, err = labgen_run(*command, variants)
+        assert status == 0, err
+    (out / "key.csv").write_bytes((workdir / "key.csv").read_bytes())
+    (out / "key.json").write_bytes((workdir / "key.json").read_bytes())
+    for extra in workdir.iterdir():  # the key's conventions, written beside it
+        if extra.is_file() and extra.name not in ("key.csv", "key.json"):
+            (out / extra.name).write_bytes(extra.read_bytes())
     return {p.name: p.read_bytes() for p in out.iterdir()}
 
 
-class PageTest(unittest.TestCase):
+class PageCase(unittest.TestCase):
+    """One page in one browser for the class's tests."""
+    KIND = "student"
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp(prefix="labgen-web-"))
         cls.downloads = cls.tmp / "downloads"
         cls.downloads.mkdir()
         cls.browser = start_browser(cls.downloads)
-        cls.browser.get(Path(ARGS.page).resolve().as_uri())
+        cls.open_page()
+
+    @classmethod
+    def open_page(cls, fragment=""):
+        cls.browser.get(page_path(cls.KIND).as_uri() + fragment)
         WebDriverWait(cls.browser, 30).until(
             lambda b: b.execute_script("return document.body.dataset.ready === 'true'"))
 
@@ -111,6 +142,17 @@ class PageTest(unittest.TestCase):
     def css(self, selector):
         return self.browser.find_element(By.CSS_SELECTOR, selector)
 
+    def js(self, script, *args):
+        return self.browser.execute_script(script, *args)
+
+    def call(self, expression, *args):
+        """Awaits a promise in the page: its value, or {"rejected": reason}."""
+        return self.browser.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            f"Promise.resolve().then(() => {expression})"
+            ".then(done, (e) => done({rejected: e instanceof Error ? e.name + ': ' + e.message : e}))",
+            *args)
+
     def mode(self, name):
         self.css(f"#tabs [data-mode='{name}']").click()
 
@@ -118,6 +160,10 @@ class PageTest(unittest.TestCase):
         element = self.css(selector)
         element.clear()
         element.send_keys(value)
+
+    def english(self, on):
+        if (self.js("return document.documentElement.lang") == "en") != on:
+            self.css("#language").click()
 
     def wait_done(self, button, message, timeout=LONG):
         """The message once the run that `button` started has ended."""
@@ -136,7 +182,7 @@ class PageTest(unittest.TestCase):
             time.sleep(0.1)
         self.fail(f"{name} was not downloaded; the folder holds {sorted(os.listdir(self.downloads))}")
 
-    def student(self, lab, typed, year):
+    def start_student(self, lab, typed, year):
         self.mode("student")
         self.css(f"input[name='student-lab'][value='{lab}']").click()
         self.set_value("#variant", typed)
@@ -145,7 +191,21 @@ class PageTest(unittest.TestCase):
             self.css("details.year summary").click()
         self.set_value("#student-year", str(year))
         self.css("#get-file").click()
+
+    def student(self, lab, typed, year):
+        self.start_student(lab, typed, year)
         return self.wait_done("#get-file", "#student-message")
+
+    def verify(self, path, years):
+        self.mode("verify")
+        self.set_value("#verify-years", years)
+        self.js("document.getElementById('verify-file').value = ''")  # the same file again
+        self.css("#verify-file").send_keys(str(path))
+        return self.wait_done("#check", "#verify-message")
+
+
+class StudentPageTest(PageCase):
+    KIND = "student"
 
     # ---- the student's file ----
 
@@ -163,13 +223,20 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(status, 0)
                 [(name, expected)] = files.items()
                 message = self.student(lab, str(variant), year)
-                self.assertIn(name, message)
+                # The message names the file, the variant and the year, and claims no folder.
+                self.assertIn(f"Браузер сохранил файл {name}: вариант {variant} в {year} году", message)
+                self.assertNotIn("загруз", message)
                 self.assertEqual(self.downloaded(name), expected)
-                # The table on the page shows the file's rows.
+                # The table on the page shows the file's rows under the lab's column names.
                 rows = self.browser.find_elements(By.CSS_SELECTOR, "#data-table tbody tr")
                 self.assertEqual(len(rows), expected.count(b"\r\n"))
-                self.assertEqual(len(self.browser.find_elements(By.CSS_SELECTOR, "#plots svg")),
-                                 5 if lab == "lab5" else 3)
+                head = [th.text for th in self.browser.find_elements(By.CSS_SELECTOR, "#data-table thead th")]
+                self.assertEqual(head[1:], {"lab1": ["V1", "V2", "V3"],
+                                            "lab5": ["X1", "X2", "X3", "X4", "X5", "Y"],
+                                            "lab67": ["X", "Y1", "Y2"]}[lab])
+                plots = self.browser.find_elements(By.CSS_SELECTOR, "#plots svg")
+                self.assertEqual(len(plots), 5 if lab == "lab5" else 3)
+                self.assertTrue(all("Диаграмма рассеяния" in p.get_attribute("aria-label") for p in plots))
 
     def test_refused_variants_get_words_and_no_download(self):
         cases = [  # lab, typed, year, error number, words the message must hold
@@ -195,24 +262,175 @@ class PageTest(unittest.TestCase):
         # Blanks around the number, a sign, hexadecimal, text after the number on the line.
         for typed, variant in [("  7 ", 7), ("+7", 7), ("$1F", 31), ("007", 7), ("12 abc", 12)]:
             with self.subTest(typed=typed):
-                value = self.browser.execute_async_script(
-                    "const done = arguments[1]; labgen.readVariant(arguments[0]).then(done, done)",
-                    typed)
-                self.assertEqual(value, variant)
+                self.assertEqual(self.call("labgen.readVariant(arguments[0])", typed), variant)
 
     def test_the_engine_rejects_with_the_run_time_error_number(self):
         for lab, variant, year, number in [("lab1", 65536, 2026, 201), ("lab67", 63510, 2026, 215),
                                            ("lab5", -1, 2026, 201), ("lab5", 2.5, 2026, 106)]:
             with self.subTest(lab=lab, variant=variant):
-                result = self.browser.execute_async_script(
-                    "const done = arguments[3];"
-                    "labgen.file(arguments[0], arguments[1], arguments[2])"
-                    "  .then(() => done('resolved'), (e) => done(e))", lab, variant, year)
-                self.assertEqual(result, number)
+                result = self.call("labgen.file(arguments[0], arguments[1], arguments[2])",
+                                   lab, variant, year)
+                self.assertEqual(result, {"rejected": number})
 
-    # ---- the teacher's zip ----
+    def test_copy_puts_exactly_the_files_text_on_the_clipboard(self):
+        self.browser.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": "file://", "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        _, files = native_file("lab5", 12, 2026, self.tmp / "copy")
+        self.student("lab5", "12", 2026)
+        self.css("#copy").click()
+        WebDriverWait(self.browser, 10).until(lambda b: self.css("#copy-message").text)
+        self.assertEqual(self.call("navigator.clipboard.readText()").encode(), files["Lab_5_12.txt"])
 
-    def teacher(self, lab, variants, year, full_names):
+    def test_how_to_open_the_file(self):
+        self.student("lab67", "3", 2026)
+        self.css("details.how-to-open summary").click()
+        text = self.css("#how-to-open-text").text
+        self.assertIn('read.table("Lab_6-703.txt", sep = "\\t", col.names = c("X", "Y1", "Y2"))', text)
+        self.assertIn('pd.read_csv("Lab_6-703.txt", sep="\\t", header=None, names=["X", "Y1", "Y2"])', text)
+        self.assertIn("табуляция", text)
+        self.assertIn("два отклика", self.css("#columns-text").text)
+
+    # ---- a student's run of its own ----
+
+    def test_a_students_long_run_has_its_own_cancel(self):
+        self.start_student("lab1", "65535", 2026)
+        cancel = self.css("#student-cancel")
+        WebDriverWait(self.browser, 10).until(lambda b: cancel.is_displayed())
+        time.sleep(0.5)
+        cancel.click()
+        message = self.wait_done("#get-file", "#student-message", timeout=10)
+        self.assertIn("Отменено", message)
+        self.assertFalse(cancel.is_displayed())
+        # A fresh worker serves the next request.
+        _, files = native_file("lab5", 3, 2026, self.tmp / "after-cancel")
+        self.student("lab5", "3", 2026)
+        self.assertEqual(self.downloaded("Lab_5_03.txt"), files["Lab_5_03.txt"])
+
+    def test_a_waiting_request_says_it_waits(self):
+        # Two checks on the check's worker: the second waits for the first.
+        self.english(False)
+        states = self.call("""(() => {
+            const seen = [];
+            const file = new TextEncoder().encode("1\\t2\\t3\\r\\n".repeat(30));
+            const first = labgen.verify(file, 2000, 2026, {onState: (s) => seen.push('1 ' + s)});
+            const second = labgen.verify(file, 2026, 2026, {onState: (s) => seen.push('2 ' + s)});
+            return Promise.all([first, second]).then(() => seen); })()""")
+        self.assertEqual(states[:2], ["1 running", "2 waiting"])
+        self.assertEqual(states[-1], "2 running")
+
+    # ---- the page's address and language ----
+
+    def test_a_link_to_a_lab_picks_it_also_in_an_open_page(self):
+        try:
+            for lab in ["lab67", "lab5"]:
+                self.open_page(f"#{lab}")
+                self.browser.refresh()
+                WebDriverWait(self.browser, 30).until(
+                    lambda b: b.execute_script("return document.body.dataset.ready === 'true'"))
+                self.assertTrue(self.css(f"input[name='student-lab'][value='{lab}']").is_selected())
+            # The open page follows a new address (a link on the page, or one typed).
+            self.mode("verify")
+            self.js("location.hash = '#lab1'")
+            WebDriverWait(self.browser, 5).until(
+                lambda b: self.css("input[name='student-lab'][value='lab1']").is_selected())
+            self.assertTrue(self.css("#student").is_displayed())
+            self.js("location.hash = '#verify'")
+            WebDriverWait(self.browser, 5).until(lambda b: self.css("#verify").is_displayed())
+            # The student's page has no teacher's mode, whatever the address says.
+            self.js("location.hash = '#teacher'")
+            time.sleep(0.3)
+            self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, "#teacher, [data-mode='teacher']"), [])
+            self.assertNotIn("batch", self.js("return Object.keys(labgen)"))
+        finally:
+            self.open_page()
+
+    def test_english_switch(self):
+        self.english(True)
+        try:
+            self.mode("student")
+            self.assertEqual(self.css("#get-file").text, "Get the file")
+            message = self.student("lab1", "70000", 2026)
+            self.assertIn("no such variant", message)
+        finally:
+            self.english(False)
+        self.assertEqual(self.css("#get-file").text, "Получить файл")
+
+    # ---- check a file ----
+
+    def test_verify_names_the_variant_and_its_years(self):
+        this_year = time.localtime().tm_year
+        self.open_page()  # the years as the page starts
+        self.mode("verify")
+        self.assertEqual(self.css("#verify-years").get_attribute("value"), f"{this_year - 10}-{this_year}")
+        for lab, variant, year, years, words in [
+            ("lab5", 7, 2026, "2026", "lab5gen, вариант 7 в 2026 году"),
+            # lab67 positions by year + variant: 13 in 2024 and 11 in 2026 write this file too.
+            ("lab67", 12, 2025, "2024 – 2026", "lab67gen, вариант 12 в 2025 году"),
+            ("lab1", 0, 2026, "2026", "lab1gen, вариант 0 (в любом году)"),
+        ]:
+            with self.subTest(lab=lab, variant=variant):
+                _, files = native_file(lab, variant, year, self.tmp / f"verify-{lab}-{variant}")
+                [(name, _)] = files.items()
+                self.assertIn(words, self.verify(self.tmp / f"verify-{lab}-{variant}" / name, years))
+        other = self.tmp / "other.txt"
+        other.write_bytes(b"1\t2\t3\r\n" * 30)
+        message = self.verify(other, "2025-2026")
+        self.assertIn("ни один вариант lab1gen, lab5gen или lab67gen в 2025–2026 годах", message)
+        self.assertIn("в другом году", message)
+
+    def test_verify_gives_years_as_ranges_as_labgen_does(self):
+        # A file that one variant writes in a run of years: the page and labgen say the same
+        # years. Found with labgen itself: the variant of lab5 whose years span most.
+        _, files = native_file("lab5", 3000, 2020, self.tmp / "ranges")
+        [(name, _)] = files.items()
+        path = self.tmp / "ranges" / name
+        status, out, _ = labgen_run("verify", "--year", "2000-2026", path)
+        self.assertEqual(status, 0)
+        expected = re.search(r"variant 3000 (in [^,]*),", out).group(1)
+        self.english(True)
+        try:
+            message = self.verify(path, "2000-2026")
+        finally:
+            self.english(False)
+        self.assertIn(f"lab5gen variant 3000 {expected}, as Lab_5_30.txt", message)
+
+    def test_verify_says_why_a_file_is_no_programs_table(self):
+        cases = {  # name: bytes, the Russian words
+            "empty.txt": (b"", "файл пуст"),
+            "plot.png": (b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(256)), "это не текст"),
+            "lf.txt": (b"1\t2\t3\n" * 30, "строки кончаются одним LF"),
+            "noise.bin": (os.urandom(50 * 1024 * 1024), "он длиннее 3650 байт"),
+            "short.txt": (b"1\t2\r\n3\t4\r\n", "в нём 2 строки по 2 поля"),
+        }
+        for name, (content, words) in cases.items():
+            with self.subTest(name=name):
+                path = self.tmp / name
+                path.write_bytes(content)
+                message = self.verify(path, "2016-2026")
+                self.assertIn("это не таблица ни одной из программ: " + words, message)
+                self.assertNotIn("в другом году", message)
+                # In English, the words of labgen verify for the same file.
+                _, out, _ = labgen_run("verify", path)
+                why = re.search(r"no program's table: ([^;]*);", out).group(1)
+                self.english(True)  # the result shown again in English
+                try:
+                    self.assertIn(why, self.css("#verify-message").text)
+                finally:
+                    self.english(False)
+
+    def test_years_refused_name_their_limits(self):
+        for years in ["0-5", "2026-2020", "soon", "10000"]:
+            with self.subTest(years=years):
+                path = self.tmp / "years.txt"
+                path.write_bytes(b"1\t2\t3\r\n" * 30)
+                message = self.verify(path, years)
+                self.assertIn("от 1 до 9999", message)
+
+
+class TeacherPageTest(PageCase):
+    KIND = "teacher"
+
+    def teacher(self, lab, variants, year, full_names, wait=True):
         self.mode("teacher")
         self.css(f"input[name='teacher-lab'][value='{lab}']").click()
         self.set_value("#variants", variants)
@@ -221,27 +439,66 @@ class PageTest(unittest.TestCase):
         if box.is_selected() != full_names:
             box.click()
         self.css("#make-zip").click()
-        return self.wait_done("#make-zip", "#teacher-message")
+        return self.wait_done("#make-zip", "#teacher-message") if wait else None
+
+    def zip_entries(self, name):
+        archive = self.tmp / name
+        archive.write_bytes(self.downloaded(name))
+        with zipfile.ZipFile(archive) as z:
+            self.assertIsNone(z.testzip())  # every CRC-32 checks
+            entries = {n: z.read(n) for n in z.namelist()}
+        archive.unlink()
+        return entries
+
+    def test_the_page_says_it_is_the_teachers(self):
+        for english, words in [(False, "Для преподавателя: не выкладывайте эту страницу туда, где её найдут студенты"),
+                               (True, "For the teacher: do not put this page where students can reach it")]:
+            self.english(english)
+            top = self.js("return document.body.firstElementChild")
+            self.assertIn(words, top.text)
+        self.english(False)
+
+    def test_a_link_to_a_lab_picks_it_in_every_form(self):
+        try:
+            self.open_page("#lab67")
+            for form in ["student", "teacher"]:
+                self.assertTrue(self.css(f"input[name='{form}-lab'][value='lab67']").is_selected())
+            self.js("location.hash = '#teacher'")
+            WebDriverWait(self.browser, 5).until(lambda b: self.css("#teacher").is_displayed())
+            self.js("location.hash = '#lab5'")
+            WebDriverWait(self.browser, 5).until(
+                lambda b: self.css("input[name='teacher-lab'][value='lab5']").is_selected())
+            self.assertTrue(self.css("input[name='student-lab'][value='lab5']").is_selected())
+            self.assertTrue(self.css("#teacher").is_displayed())  # the mode stays
+        finally:
+            self.open_page()
 
     def test_zip_holds_labgens_files_and_keys(self):
         for lab, variants, year, full_names in [("lab67", "1-30", 2026, False),
-                                                ("lab1", "0,5,98-101", 2025, True),
+                                                ("lab1", "0, 5, 98–101", 2025, True),
                                                 ("lab5", "1-3,7", 2026, False)]:
             with self.subTest(lab=lab, variants=variants, year=year):
                 self.setUp()
                 expected = labgen_class(lab, variants, year, full_names,
                                         self.tmp / f"class-{lab}-{year}")
                 self.teacher(lab, variants, year, full_names)
-                archive = self.tmp / "class.zip"
-                archive.write_bytes(self.downloaded(f"{lab}_{year}.zip"))
-                with zipfile.ZipFile(archive) as z:
-                    self.assertIsNone(z.testzip())  # every CRC-32 checks
-                    got = {name: z.read(name) for name in z.namelist()}
+                got = self.zip_entries(f"{lab}_{year}.zip")
                 self.assertEqual(sorted(got), sorted(expected))
                 # The data files and the key (CSV, its conventions, JSON), statistics
                 # included: the same bytes as native labgen's.
                 for name in expected:
                     self.assertEqual(got[name], expected[name], name)
+
+    def test_a_whole_year_in_one_zip(self):
+        # 65,536 files and the key's three: more entries than a zip without zip64 holds.
+        expected = labgen_class("lab1", "0-65535", 2026, True, self.tmp / "year")
+        message = self.teacher("lab1", "0-65535", 2026, True)
+        self.assertIn("65536 файлов", message)
+        got = self.zip_entries("lab1_2026.zip")
+        self.assertEqual(len(got), 65539)
+        self.assertEqual(sorted(got), sorted(expected))
+        mismatched = [name for name in expected if got[name] != expected[name]]
+        self.assertEqual(mismatched, [])
 
     def test_batch_refusals_and_failed_variants(self):
         # Two variants that share a file name: labgen's refusal, nothing downloaded.
@@ -250,95 +507,246 @@ class PageTest(unittest.TestCase):
         self.assertIn("Полные имена", message)
         message = self.teacher("lab1", "9-2", 2026, False)
         self.assertIn("в диапазоне «9-2» начало больше конца", message)  # labgen's, in Russian
-        message = self.teacher("lab1", "0-65535", 2026, True)  # more files than a zip holds
-        self.assertIn("65532", message)
+        self.english(True)
+        try:
+            self.assertIn("'9-2' is a descending range", self.teacher("lab1", "9-2", 2026, False))
+        finally:
+            self.english(False)
         time.sleep(1)
         self.assertEqual(os.listdir(self.downloads), [])
         # lab67 above 65535 - year: the others are made, the refused ones named.
         message = self.teacher("lab67", "63508-63512", 2026, True)
         self.assertIn("63510–63512", message)
-        archive = self.tmp / "partial.zip"
-        archive.write_bytes(self.downloaded("lab67_2026.zip"))
-        with zipfile.ZipFile(archive) as z:
-            names = sorted(n for n in z.namelist() if n.endswith(".txt") and n.startswith("Lab"))
+        names = sorted(n for n in self.zip_entries("lab67_2026.zip") if n.startswith("Lab"))
         self.assertEqual(names, ["Lab_6-763508.txt", "Lab_6-763509.txt"])
 
-    def test_cancel_stops_a_batch_and_the_page_goes_on(self):
-        self.mode("teacher")
-        self.css("input[name='teacher-lab'][value='lab1']").click()
-        self.set_value("#variants", "1-60000")
-        self.set_value("#teacher-year", "2026")
-        if not self.css("#full-names").is_selected():
-            self.css("#full-names").click()
-        self.css("#make-zip").click()
-        WebDriverWait(self.browser, 30).until(
-            lambda b: float(self.css("#teacher-progress progress").get_attribute("value")) > 0)
+    def test_cancel_ends_the_teachers_batch_alone(self):
+        # A student's long run, then a teacher's class cancelled while it runs: the student's
+        # run goes on and ends with its file.
+        _, files = native_file("lab1", 65535, 2026, self.tmp / "long")
+        self.start_student("lab1", "65535", 2026)
+        self.teacher("lab1", "1-60000", 2026, True, wait=False)
+        WebDriverWait(self.browser, 60).until(
+            lambda b: "Готово" in self.css("#teacher-progress .progress-text").text
+            and float(self.css("#teacher-progress progress").get_attribute("value")) > 0)
+        self.assertRegex(self.css("#teacher-progress .progress-text").text, r"^Готово \d+ из 60000$")
         self.css("#teacher-progress .cancel").click()
         WebDriverWait(self.browser, 10).until(lambda b: self.css("#make-zip").is_enabled())
         self.assertIn("Отменено", self.css("#teacher-message").text)
         self.assertFalse(self.css("#teacher-progress").is_displayed())
-        self.assertEqual(os.listdir(self.downloads), [])
-        # A fresh engine serves the next request.
-        status, files = native_file("lab5", 3, 2026, self.tmp / "after-cancel")
-        self.student("lab5", "3", 2026)
-        self.assertEqual(self.downloaded("Lab_5_03.txt"), files["Lab_5_03.txt"])
+        self.mode("student")
+        message = self.wait_done("#get-file", "#student-message")
+        [(name, expected)] = files.items()
+        self.assertIn(name, message)
+        self.assertEqual(self.downloaded(name), expected)
+        self.assertEqual(sorted(os.listdir(self.downloads)), [name])
 
-    # ---- verify ----
 
-    def verify(self, path, years):
-        self.mode("verify")
-        self.set_value("#verify-years", years)
-        self.css("#verify-file").send_keys(str(path))
-        return self.wait_done("#check", "#verify-message")
+# ---- phones, keyboard and axe-core ----
 
-    def test_verify_names_the_variant(self):
-        for lab, variant, year, years, words in [
-            ("lab5", 7, 2026, "2026", "lab5gen, вариант 7, 2026 год"),
-            # lab67 positions by year + variant: 13 in 2024 and 11 in 2026 write this file too.
-            ("lab67", 12, 2025, "2024-2026", "lab67gen, вариант 12, 2025 год"),
-        ]:
-            with self.subTest(lab=lab, variant=variant):
-                _, files = native_file(lab, variant, year, self.tmp / f"verify-{lab}-{variant}")
-                [(name, _)] = files.items()
-                self.assertIn(words, self.verify(self.tmp / f"verify-{lab}-{variant}" / name, years))
-        other = self.tmp / "other.txt"
-        other.write_bytes(b"1\t2\r\n3\t4\r\n")
-        self.assertIn("ни один вариант", self.verify(other, "2026"))
+# Where a page's layout goes wider than its screen: the document's sideways scroll, and every
+# column of the data table that is not wholly inside the viewport.
+LAYOUT = """
+const width = document.documentElement.clientWidth;
+const faults = [];
+if (document.documentElement.scrollWidth > width) {
+  faults.push(`the document is ${document.documentElement.scrollWidth} px wide in ${width}`);
+}
+const wrap = document.getElementById("table-wrap");
+if (wrap && wrap.offsetParent !== null) {
+  if (wrap.scrollWidth > wrap.clientWidth) faults.push(`the table scrolls: ${wrap.scrollWidth} in ${wrap.clientWidth}`);
+  for (const th of wrap.querySelectorAll("thead th")) {
+    const box = th.getBoundingClientRect();
+    if (box.left < 0 || box.right > width + 0.5) faults.push(`column ${th.textContent} at ${box.left}-${box.right}`);
+  }
+}
+return faults;
+"""
 
-    def test_a_link_to_a_lab_picks_it(self):
-        page = Path(ARGS.page).resolve().as_uri()
+AXE_RUN = """
+const done = arguments[arguments.length - 1];
+axe.run(document, {runOnly: {type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]}})
+  .then((r) => done(r.violations.map((v) => `${v.id}: ${v.help} at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)),
+        (e) => done([`axe failed: ${e}`]));
+"""
+
+# The focused element and whether its focus is seen: an outline, or (for the file input hidden
+# in its drop zone) the zone's outline.
+FOCUS = """
+const e = document.activeElement;
+const shown = (x) => { const s = getComputedStyle(x); return s.outlineStyle !== "none" && parseFloat(s.outlineWidth) >= 2; };
+const zone = e.closest(".drop");
+return {id: e.id || e.dataset.mode || e.name || e.tagName, tag: e.tagName, type: e.type || null,
+        visible: shown(e) || (zone !== null && shown(zone))};
+"""
+
+
+class LayoutChecks:
+    """Every mode of the page at phone widths and on a desktop, in both languages: no sideways
+    scroll, every table column inside the screen, and no WCAG 2.1 A or AA violation."""
+
+    def screen(self, width):
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": 800, "deviceScaleFactor": 1, "mobile": width < 800})
+
+    def states(self):
+        """(name, a function that brings the page into the state)."""
+        states = []
+        # The widest tables of 2026: lab1's six-digit values, lab5's five digits in two columns
+        # and four in the others (found over every variant with labgen).
+        for lab, variant in [("lab1", 7870), ("lab5", 98), ("lab67", 7)]:
+            states.append((f"student {lab} {variant}",
+                           lambda lab=lab, variant=variant: self.student(lab, str(variant), 2026)))
+        states.append(("verify", lambda: self.verify(self.short_file, "2026")))
+        return states
+
+    def test_phones_and_axe(self):
+        if not ARGS.axe:
+            self.skipTest("no axe-core given (--axe)")
+        axe = Path(ARGS.axe).read_text()
+        self.short_file = self.tmp / "short.txt"
+        self.short_file.write_bytes(b"1\t2\r\n")
+        faults = []
         try:
-            for lab in ["lab67", "lab5"]:
-                self.browser.get(f"{page}#{lab}")
-                self.browser.refresh()
-                WebDriverWait(self.browser, 30).until(
-                    lambda b: b.execute_script("return document.body.dataset.ready === 'true'"))
-                self.assertTrue(self.css(f"input[name='student-lab'][value='{lab}']").is_selected())
+            for english in [False, True]:
+                self.english(english)
+                for name, bring in self.states():
+                    self.screen(1366)
+                    bring()
+                    for width in PHONES + [1366]:
+                        self.screen(width)
+                        where = f"{self.KIND} page, {name}, {'en' if english else 'ru'}, {width} px"
+                        if width in PHONES:
+                            faults += [f"{where}: {f}" for f in self.js(LAYOUT)]
+                        if not self.js("return typeof axe === 'object'"):
+                            self.js(axe)
+                        faults += [f"{where}: {v}" for v in self.browser.execute_async_script(AXE_RUN)]
         finally:
-            self.browser.get(page)
-            self.browser.refresh()
-            WebDriverWait(self.browser, 30).until(
-                lambda b: b.execute_script("return document.body.dataset.ready === 'true'"))
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            self.english(False)
+        self.assertEqual(faults, [])
 
-    def test_english_switch(self):
-        self.css("#language").click()
+
+class StudentLayoutTest(LayoutChecks, PageCase):
+    KIND = "student"
+
+
+class TeacherLayoutTest(LayoutChecks, PageCase):
+    KIND = "teacher"
+
+    def states(self):
+        def teacher():
+            self.mode("teacher")
+            self.set_value("#variants", "1-3")
+            self.css("#make-zip").click()
+            self.wait_done("#make-zip", "#teacher-message")
+        return super().states() + [("teacher", teacher)]
+
+
+class KeyboardTest(PageCase):
+    """Every mode of the teacher's page by keyboard alone, with the focus always seen."""
+    KIND = "teacher"
+
+    def keys(self, *keys):
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def focus(self):
+        return self.js(FOCUS)
+
+    def tab_to(self, wanted, limit=30, back=False):
+        """Presses Tab (Shift+Tab) until `wanted` (an id) has the focus; every stop shows it."""
+        for _ in range(limit):
+            if back:
+                ActionChains(self.browser).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+            else:
+                self.keys(Keys.TAB)
+            focused = self.focus()
+            self.assertTrue(focused["visible"], f"the focus on {focused} is not seen")
+            if focused["id"] == wanted:
+                return
+        self.fail(f"{wanted} is not reached by Tab")
+
+    def selected_mode(self):
+        return self.js("return document.querySelector('#tabs [aria-selected=true]').dataset.mode")
+
+    def test_every_mode_by_keyboard(self):
+        self.open_page()
+        self.assertEqual(self.focus()["id"], "variant")  # the page opens ready to type
+        # The student's file: a lab by arrows, the variant typed, Enter.
+        self.tab_to("student-lab", back=True)
+        self.keys(Keys.ARROW_RIGHT)  # lab5
+        self.tab_to("variant")
+        _, files = native_file("lab5", 5, 2026, self.tmp / "keys-student")
+        self.keys("5", Keys.ENTER)
+        self.assertEqual(self.downloaded("Lab_5_05.txt"), files["Lab_5_05.txt"])
+        self.wait_done("#get-file", "#student-message")
+        for control in ["copy", "save-again", "table-wrap"]:
+            self.tab_to(control)
+        # The tabs: one stop in the Tab order, arrows between them, Home and End.
+        self.tab_to("tab-student", back=True)
+        for key, mode in [(Keys.ARROW_RIGHT, "teacher"), (Keys.ARROW_RIGHT, "verify"),
+                          (Keys.ARROW_RIGHT, "student"), (Keys.ARROW_LEFT, "verify"),
+                          (Keys.HOME, "student"), (Keys.END, "verify"), (Keys.ARROW_LEFT, "teacher")]:
+            self.keys(key)
+            self.assertEqual(self.selected_mode(), mode)
+            self.assertEqual(self.focus()["id"], f"tab-{mode}")
+            self.assertTrue(self.css(f"section#{mode}").is_displayed())
+        # The teacher's class: the variants typed, Enter.
+        self.tab_to("variants")
+        ActionChains(self.browser).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
+        self.keys("1-3", Keys.ENTER)
+        self.assertIn("3 файла", self.wait_done("#make-zip", "#teacher-message"))
+        self.downloaded(f"lab1_{time.localtime().tm_year}.zip")
+        self.tab_to("full-names")
+        # Check a file: the file input takes the focus and the file's path.
+        self.tab_to("tab-teacher", back=True)
+        self.keys(Keys.ARROW_RIGHT)
+        self.tab_to("verify-file")
+        path = self.tmp / "keys-student" / "Lab_5_05.txt"
+        self.browser.switch_to.active_element.send_keys(str(path))
+        self.assertIn("lab5gen, вариант 5 в 2020–2026 годах", self.wait_done("#check", "#verify-message"))
+        self.tab_to("verify-years")
+        self.tab_to("check")
+
+
+def page_has(path, words):
+    """Which of `words` the page holds: in its own text or in its WebAssembly (inline as base64)."""
+    html = path.read_bytes()
+    wasm = b"".join(base64.b64decode(m) for m in re.findall(rb"base64,([A-Za-z0-9+/=]{1000,})", html))
+    whole = lambda w: re.compile(rb"(?<![A-Za-z0-9_])" + re.escape(w.encode()) + rb"(?![A-Za-z0-9_])")
+    return {w for w in words if whole(w).search(html) or whole(w).search(wasm)}
+
+
+class StudentPageHoldsNoKeyTest(unittest.TestCase):
+    def test_no_key_code_or_field_in_the_students_page(self):
+        # The key's field names as labgen writes them and the engine's batch call. (labgen's
+        # messages, built in for the Russian words, may speak of the key: words, not its code.)
+        tmp = Path(tempfile.mkdtemp(prefix="labgen-key-"))
         try:
-            self.mode("student")
-            self.assertEqual(self.css("#get-file").text, "Get the file")
-            message = self.student("lab1", "70000", 2026)
-            self.assertIn("no such variant", message)
-            message = self.teacher("lab1", "9-2", 2026, False)
-            self.assertIn("'9-2' is a descending range", message)
-            self.mode("student")
+            words = {"_lab_batch"}
+            for lab in PROGRAMS:
+                for key in ["key.csv", "key.json"]:
+                    status, _, err = labgen_run(lab, "--year", 2026, "-o", tmp / lab / key,
+                                                "--key", tmp / f"{lab}-{key}", "1")
+                    self.assertEqual(status, 0, err)
+                header = (tmp / f"{lab}-key.csv").read_text().splitlines()[0].split(",")
+                # lab67's fields of columns 2 and 3 are made from one name: "cN_dw_p".
+                words |= {re.sub(r"^c[23]_", "cN_", field) for field in header
+                          if "_" in field or field == "detectable"}
         finally:
-            self.css("#language").click()
-        self.assertEqual(self.css("#get-file").text, "Получить файл")
+            shutil.rmtree(tmp, ignore_errors=True)
+        self.assertGreater(len(words), 40)
+        self.assertEqual(page_has(page_path("student"), words), set())
+        # The teacher's page holds them: the search finds what is there.
+        self.assertEqual(page_has(page_path("teacher"), words), words)
 
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--page", required=True, help="the built labgen.html")
+    parser.add_argument("--pages", required=True,
+                        help="the folder of labgen-student.html and labgen-teacher.html (build-web)")
+    parser.add_argument("--axe", help="axe-core's axe.min.js (npm axe-core)")
     parser.add_argument("--bin", required=True, help="the native build folder (build-ci)")
     parser.add_argument("--chromium")
     parser.add_argument("--chromedriver")

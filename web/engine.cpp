@@ -1,5 +1,6 @@
 // The page's engine in WebAssembly: the three generators behind the run frame's own positioning
-// and file names, labgen's class pass with its answer key, and labgen's verify.
+// and file names, labgen's verify, and (built with LAB_WEB_TEACHER, for the teacher's page
+// alone) labgen's class pass with its answer key. The student's engine holds none of the key.
 //
 // Every call is synchronous and leaves its text results in buffers that the JavaScript side
 // reads right after (lab_text_*, lab_name_*). A refused run returns its run-time error number;
@@ -20,14 +21,16 @@
 #include "common/failure.h"
 #include "common/fpu.h"
 #include "common/run_frame.h"
-#include "labgen/answer_key.h"
 #include "labgen/class_run.h"
 #include "labgen/lab_kind.h"
 #include "labgen/messages.h"
-#include "labgen/name_clash.h"
 #include "labgen/table_text.h"
-#include "labgen/variant_list.h"
 #include "labgen/verify.h"
+#if LAB_WEB_TEACHER
+#include "labgen/answer_key.h"
+#include "labgen/name_clash.h"
+#include "labgen/variant_list.h"
+#endif
 
 namespace {
 
@@ -35,7 +38,10 @@ std::string g_text;  // the last call's main result
 std::string g_name;  // the last file name
 std::int32_t g_value = 0;
 
-// JavaScript's side of a batch: worker.js defines these on Module.
+EM_JS(void, deliver_progress, (double done, double total), { Module.onProgress(done, total); });
+
+#if LAB_WEB_TEACHER
+// JavaScript's side of a batch: worker_teacher.js defines these on Module.
 EM_JS(void, deliver_file, (const char* name, int name_size, const char* text, int text_size), {
   Module.onFile(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size));
 });
@@ -43,12 +49,14 @@ EM_JS(void, deliver_key, (const char* name, int name_size, const char* text, int
   Module.onKey(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size));
 });
 EM_JS(void, deliver_failed, (int variant, int number), { Module.onFailed(variant, number); });
-EM_JS(void, deliver_progress, (double done, double total), { Module.onProgress(done, total); });
+EM_JS(void, deliver_count, (double count), { Module.onCount(count); });
 
 void deliver(void (*to)(const char*, int, const char*, int), const std::string& name,
              const std::string& text) {
   to(name.data(), static_cast<int>(name.size()), text.data(), static_cast<int>(text.size()));
 }
+
+#endif  // LAB_WEB_TEACHER
 
 bool known_lab(int lab) { return lab >= 0 && static_cast<std::size_t>(lab) < labgen::kLabCount; }
 labgen::Lab lab_of(int lab) { return static_cast<labgen::Lab>(lab); }
@@ -69,10 +77,12 @@ std::string program_run(const Descriptor& lab, std::uint16_t variant, std::uint1
   return labgen::table_text(table);
 }
 
+double g_last_report = 0;  // when progress was last reported, in ms
+
+#if LAB_WEB_TEACHER
 // Calls before each generator call of a batch, for its progress; reported at most every 50 ms.
 double g_calls_done = 0;
 double g_calls_total = 0;
-double g_last_report = 0;
 bool count_call() {
   g_calls_done += 1;
   const double now = emscripten_get_now();
@@ -82,6 +92,8 @@ bool count_call() {
   }
   return false;
 }
+
+#endif  // LAB_WEB_TEACHER
 
 }  // namespace
 
@@ -155,44 +167,50 @@ EMSCRIPTEN_KEEPALIVE int lab_file(int lab, int variant, int year) {
   return 0;
 }
 
-// A class as labgen writes it: every variant of `list` (labgen's syntax, separated by blanks)
-// for `year`, named by the programs' names or, with `full_names`, by the whole variant. Each
-// file goes to Module.onFile, each variant that its program refuses to Module.onFailed, and
-// at the end the key as CSV and as JSON to Module.onKey. Returns 0; -1 with labgen's message
+#if LAB_WEB_TEACHER
+// A class as labgen writes it: every variant of `list` (labgen's syntax; lines and blanks
+// between numbers separate lists) for `year`, named by the programs' names or, with
+// `full_names`, by the whole variant. Each file goes to Module.onFile, each variant that its
+// program refuses to Module.onFailed, and at the end the key as CSV and as JSON to
+// Module.onKey. Returns 0; -1 with labgen's message (in the language set by lab_set_language)
 // in lab_text when the list is not valid; -2 when two variants would share a file name, with
 // the lowest shared name in lab_name and in lab_text the count of further shared names and the
-// variants of that name, blank-separated; -3 for more than 65532 variants, more files than a
-// zip holds. Nothing is generated after a refusal.
+// variants of that name, blank-separated. Nothing is generated after a refusal. Before the
+// first file, Module.onCount hears how many variants the class has.
 EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char* list,
                                    int size) {
   g_text.clear();
   g_name.clear();
-  if (!known_lab(lab) || year < 1 || year > 9999) {
-    g_text = "use a year from 1 to 9999";
-    return -1;
+  if (!known_lab(lab) || year < 1 || year > 9999) return -3;
+  // labgen's list syntax, with the page's own additions: lines (a column pasted from a
+  // spreadsheet; blank lines skipped), and blanks between two numbers ("1 5 9"), are separate
+  // lists, as arguments of labgen are.
+  const std::string_view typed(list, static_cast<std::size_t>(size));
+  std::string text;
+  for (std::size_t at = 0; at < typed.size();) {
+    std::size_t end = typed.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = typed.size();
+    const std::string_view line = typed.substr(at, end - at);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+      if (!text.empty()) text += ',';
+      text += line;
+    }
+    at = end + 1;
+  }
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != ' ' && text[i] != '\t') continue;
+    const std::size_t end = text.find_first_not_of(" \t", i);
+    if (end == std::string::npos) break;
+    if (digit(text[i - 1]) && digit(text[end])) text[i] = ',';
+    i = end;
   }
   labgen::VariantSet variants;
-  const std::string_view text(list, static_cast<std::size_t>(size));
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = text.find_first_not_of(" \t\r\n", at);
-    if (start == std::string_view::npos) break;
-    std::size_t end = text.find_first_of(" \t\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    const labgen::VariantListStatus status =
-        labgen::add_variant_list(text.substr(start, end - start), variants);
-    if (!status.ok) {
-      g_text = status.error;
-      return -1;
-    }
-    at = end;
-  }
-  if (variants.empty()) {
-    g_text = "no variants";
+  const labgen::VariantListStatus status = labgen::add_variant_list(text, variants);
+  if (!status.ok) {
+    g_text = status.error;
     return -1;
   }
-  // A zip holds at most 65535 entries: the files and the key's three.
-  if (variants.size() > 65532) return -3;
   const labgen::Lab which = lab_of(lab);
   const bool full = full_names != 0;
   if (const auto clash = labgen::find_name_clash(which, variants, full)) {
@@ -208,6 +226,7 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
   labgen::KeyWriter json(which, the_year, labgen::KeyFormat::kJson);
   std::string csv_text = csv.begin();
   std::string json_text = json.begin();
+  deliver_count(static_cast<double>(variants.size()));
   g_calls_done = 0;
   g_calls_total = labgen::class_calls(which, variants);
   g_last_report = 0;
@@ -234,33 +253,56 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
   deliver(deliver_key, "key.json", json_text);
   return 0;
 }
+#endif  // LAB_WEB_TEACHER
 
-// Which programs, variants and years from `first` to `last` write exactly `bytes`: lab_text
-// holds one line "lab variant year name" per match (lab as 0, 1, 2; the program's file name;
-// for variant 0, which every year writes, the first year), none when nothing does. Returns 0,
-// or -1 for years outside 1..9999.
+// The last verify's file and what it found, for its report in either language.
+std::string g_verify_bytes;
+std::vector<labgen::YearMatch> g_matches;
+std::uint16_t g_first = 0;
+std::uint16_t g_last = 0;
+
+// Which programs, variants and years from `first` to `last` write exactly `bytes`, as labgen
+// verify finds them: lab_text holds one line "lab variant year name" per match (lab as 0, 1,
+// 2; the program's file name; for variant 0, which every year writes, the first year), none
+// when nothing does. Bytes that are no program's table are not searched. lab_verify_report
+// then words the result. Returns 0, or -1 for years outside 1..9999.
 EMSCRIPTEN_KEEPALIVE int lab_verify(const char* bytes, int size, int first, int last) {
   g_text.clear();
+  g_matches.clear();
   if (first < 1 || last > 9999 || first > last) return -1;
-  const std::string_view file(bytes, static_cast<std::size_t>(size));
-  start_run();
-  g_last_report = 0;
-  const std::vector<labgen::YearMatch> matches = labgen::find_writers_in_years(
-      file, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
-      [](double done, const std::string&) {
-        const double now = emscripten_get_now();
-        if (now - g_last_report >= 50) {
-          g_last_report = now;
-          deliver_progress(done, 1);
-        }
-      });
+  g_verify_bytes.assign(bytes, static_cast<std::size_t>(size));
+  g_first = static_cast<std::uint16_t>(first);
+  g_last = static_cast<std::uint16_t>(last);
+  if (labgen::table_problem(g_verify_bytes).kind == labgen::TableProblem::Kind::kNone) {
+    start_run();
+    g_last_report = 0;
+    g_matches = labgen::find_writers_in_years(
+        g_verify_bytes, g_first, g_last, [](double done, const std::string&) {
+          const double now = emscripten_get_now();
+          if (now - g_last_report >= 50) {
+            g_last_report = now;
+            deliver_progress(done, 1);
+          }
+        });
+  }
   deliver_progress(1, 1);
-  for (const labgen::YearMatch& match : matches) {
+  for (const labgen::YearMatch& match : g_matches) {
     g_text += std::to_string(static_cast<int>(match.lab)) + " " + std::to_string(match.variant) +
               " " + std::to_string(match.year) + " " +
               labgen::file_name(match.lab, match.variant, false) + "\n";
   }
   return 0;
+}
+
+// labgen verify's report of the last lab_verify for the file `name`, in the language set by
+// lab_set_language: its lines in lab_text, and in lab_name its hint for another range of years
+// (empty when none).
+EMSCRIPTEN_KEEPALIVE void lab_verify_report(const char* name, int size) {
+  const labgen::VerifyReport report = labgen::verify_report(
+      std::string(name, static_cast<std::size_t>(size)), g_verify_bytes, g_matches, g_first,
+      g_last);
+  g_text = report.text;
+  g_name = report.hint;
 }
 
 }  // extern "C"

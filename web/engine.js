@@ -1,27 +1,34 @@
 // The page's engine: window.labgen, the functions that the page's buttons and the tests call.
-// The WebAssembly engine itself runs in the worker (worker.js), whose source the page carries
-// inline; each call here is one request to it.
+// The WebAssembly engine itself runs in workers (worker.js), whose source the page carries
+// inline; each call here is one request to one of them. Each kind of work has a worker of its
+// own: "student" (readVariant, file), "verify" and, on the teacher's page, "teacher" (batch).
+// Cancelling one ends its worker and its requests only; the others run on.
 //
-//   labgen.file("lab1", 7, 2026)     -> Promise of {name: "Lab_1_07.txt", bytes: Uint8Array},
+//   labgen.file("lab1", 7, 2026, {onState})
+//                                    -> Promise of {name: "Lab_1_07.txt", bytes: Uint8Array},
 //                                       rejected with the run-time error number (201, 215...)
 //   labgen.readVariant(" 7\t")       -> Promise of 7, as the programs read the typed line;
 //                                       rejected with 106 (not an integer) or 201
-//   labgen.batch("lab1", "1-30", 2026, {fullNames, onProgress})
+//   labgen.batch("lab1", "1-30", 2026, {fullNames, onProgress, onState})
 //                                    -> Promise of {name, bytes (the zip), files, failed}
-//   labgen.verify(bytes, [2025, 2026], {onProgress})
-//                                    -> Promise of [{lab, variant, year, name}]
-//   labgen.cancel()                  -> ends whatever runs; its promise rejects (cancelled)
+//   labgen.verify(bytes, 2016, 2026, {name, onProgress, onState})
+//                                    -> Promise of {matches: [{lab, variant, year, name}],
+//                                       report: {ru, en}}: labgen verify's report for the
+//                                       file `name`, {lines, otherYears}, in both languages
+//   labgen.cancel("teacher")         -> ends that worker's requests: their promises reject
+//                                       with labgen.Cancelled (no argument: every worker's)
+//
+// onState(state) hears "waiting" while the request waits for the one before it on its worker
+// and "running" when its turn comes; onProgress(progress) hears {done, total} (a share of the
+// work) and, for a batch, {files, count}: the variants done and the class's variants.
 
 // Why a batch was refused: labgen's message for a list it cannot read, or the shared file name.
 export class BatchRefusal extends Error {
   constructor(detail) {
-    super(detail.list ||
-          (detail.clash ? `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`
-                        : "more variants than one zip holds (65532)"));
+    super(detail.list || `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`);
     this.name = "BatchRefusal";
-    this.list = detail.list || null;    // labgen's text: "'9-2' is a descending range"
+    this.list = detail.list || null;    // labgen's text, in the page's language: "'9-2' is a descending range"
     this.clash = detail.clash || null;  // {name, variants, more}
-    this.tooMany = Boolean(detail.tooMany);
   }
 }
 
@@ -34,13 +41,15 @@ export class Cancelled extends Error {
 
 const INT32_MIN = -2147483648;
 const INT32_MAX = 2147483647;
+const LANES = ["student", "verify", "teacher"];
 
-class Engine {
-  constructor(workerSource) {
-    this.workerUrl = URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }));
+// One worker and the requests sent to it.
+class Lane {
+  constructor(workerUrl) {
+    this.workerUrl = workerUrl;
     this.worker = null;
     this.nextId = 1;
-    this.pending = new Map();  // id -> {resolve, reject, onProgress}
+    this.pending = new Map();  // id -> {resolve, reject, onProgress, onState}
   }
 
   start() {
@@ -57,8 +66,12 @@ class Engine {
   answer(message) {
     const call = this.pending.get(message.id);
     if (!call) return;
+    if (message.type === "started") {
+      if (call.onState) call.onState("running");
+      return;
+    }
     if (message.type === "progress") {
-      if (call.onProgress) call.onProgress(message.done, message.total);
+      if (call.onProgress) call.onProgress(message);
       return;
     }
     this.pending.delete(message.id);
@@ -67,18 +80,20 @@ class Engine {
     else call.reject(new Error(message.message));
   }
 
-  request(op, args, onProgress, transfer = []) {
+  request(op, args, { onProgress = null, onState = null } = {}, transfer = []) {
     const worker = this.start();
     const id = this.nextId++;
+    // A request waits while one sent before it has not ended.
+    if (onState) onState(this.pending.size > 0 ? "waiting" : "running");
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, onProgress });
+      this.pending.set(id, { resolve, reject, onProgress, onState });
       // labgen's messages in the answer come in the language that the page shows.
       const lang = document.documentElement.lang === "ru" ? "ru" : "en";
       worker.postMessage({ id, op, lang, ...args }, transfer);
     });
   }
 
-  // Ends the worker, and with it whatever it was running; every open call rejects.
+  // Ends the worker, and with it whatever it was running; every open call of it rejects.
   stop(reason = new Cancelled()) {
     if (this.worker) this.worker.terminate();
     this.worker = null;
@@ -99,48 +114,53 @@ const byNumber = (refusal) => {
   throw typeof refusal === "object" && refusal !== null && "number" in refusal ? refusal.number : refusal;
 };
 
-export function installEngine(workerSource) {
-  const engine = new Engine(workerSource);
+export function installEngine(workerSource, { teacher = false } = {}) {
+  const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }));
+  const lanes = Object.fromEntries(LANES.map((name) => [name, new Lane(workerUrl)]));
   const api = {
-    async file(lab, variant, year) {
+    async file(lab, variant, year, { onState = null } = {}) {
       checkYear(year);
       // The programs read a signed 32-bit integer; anything else is not a number to them.
       if (!Number.isInteger(variant) || variant < INT32_MIN || variant > INT32_MAX) throw 106;
-      const result = await engine.request("file", { lab, variant, year }).catch(byNumber);
+      const result = await lanes.student.request("file", { lab, variant, year }, { onState })
+        .catch(byNumber);
       return { name: result.name, bytes: new Uint8Array(result.bytes) };
     },
 
     async readVariant(text) {
-      return engine.request("readVariant", { text: String(text) }).catch(byNumber);
+      return lanes.student.request("readVariant", { text: String(text) }).catch(byNumber);
     },
 
-    async batch(lab, list, year, { fullNames = false, onProgress = null } = {}) {
-      checkYear(year);
-      try {
-        return await engine.request("batch", { lab, list: String(list), year, fullNames },
-                                    onProgress);
-      } catch (refusal) {
-        if (refusal && (refusal.list || refusal.clash || refusal.tooMany)) {
-          throw new BatchRefusal(refusal);
-        }
-        throw refusal;
-      }
-    },
-
-    async verify(bytes, years, { onProgress = null } = {}) {
-      const list = Array.isArray(years) ? years : [years];
-      list.forEach(checkYear);
+    async verify(bytes, first, last, { name = "file", onProgress = null, onState = null } = {}) {
+      checkYear(first);
+      checkYear(last);
+      if (first > last) throw new RangeError(`years ${first} to ${last}: the first is later`);
       const copy = new Uint8Array(bytes);  // the caller keeps its own
-      return engine.request("verify", { bytes: copy, years: list }, onProgress, [copy.buffer]);
+      return lanes.verify.request("verify", { bytes: copy, first, last, name: String(name) },
+                                  { onProgress, onState },
+                                  [copy.buffer]);
     },
 
-    cancel() {
-      engine.stop();
+    cancel(lane = null) {
+      if (lane !== null && !(lane in lanes)) throw new TypeError(`no worker ${lane}: use ${LANES.join(", ")}`);
+      for (const name of lane === null ? LANES : [lane]) lanes[name].stop();
     },
 
     BatchRefusal,
     Cancelled,
   };
+  if (teacher) {
+    api.batch = async (lab, list, year, { fullNames = false, onProgress = null, onState = null } = {}) => {
+      checkYear(year);
+      try {
+        return await lanes.teacher.request("batch", { lab, list: String(list), year, fullNames },
+                                           { onProgress, onState });
+      } catch (refusal) {
+        if (refusal && (refusal.list || refusal.clash)) throw new BatchRefusal(refusal);
+        throw refusal;
+      }
+    };
+  }
   window.labgen = api;
   return api;
 }

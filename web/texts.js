@@ -24,28 +24,61 @@ export function ranges(variants) {
 
 const PROGRAMS = { lab1: "lab1gen", lab5: "lab5gen", lab67: "lab67gen" };
 
+// The columns' short names, for the table's head, the plots and the code that opens the file.
+const COLUMNS = {
+  lab1: ["V1", "V2", "V3"],
+  lab5: ["X1", "X2", "X3", "X4", "X5", "Y"],
+  lab67: ["X", "Y1", "Y2"],
+};
+
 export const TEXTS = {
   ru: {
     lang: "ru",
     title: "Данные для лабораторных работ по статистике",
+    teacherTitle: "Данные для лабораторных работ по статистике: страница преподавателя",
+    teacherOnly: "Для преподавателя: не выкладывайте эту страницу туда, где её найдут студенты, " +
+      "она делает ключ ответов. Для студентов есть страница labgen-student.html.",
     switchTo: "English",
+    tabsLabel: "Что сделать",
     tabs: { student: "Студент", teacher: "Преподаватель", verify: "Проверка файла" },
     labs: { lab1: "Лабораторная 1", lab5: "Лабораторная 5", lab67: "Лабораторные 6–7" },
     labLegend: "Лабораторная работа",
-    variantLabel: "Введите номер варианта",
+    variantLabel: "Номер варианта",
     variantHint: "Целое число от 0 до 65535, его даёт преподаватель.",
     yearLabel: "Год",
-    yearHint: "Год, в котором выдано задание. Для прошлого семестра поставьте тот год.",
+    yearOfLab: "Год задания",
+    yearHint: "Год, в котором выдано задание, от 1 до 9999. Для прошлого семестра поставьте тот год.",
+    teacherYearHint: "Год, от 1 до 9999: файлы те же, что у студентов, которые получат их в этом году.",
     getFile: "Получить файл",
     working: "Считаю…",
+    waiting: "Ждёт, пока закончится предыдущий запрос…",
     slowHint: "Большие номера вариантов лабораторной 1 считаются дольше, до полуминуты.",
-    saved: (name) => `Файл ${name} сохранён в папку загрузок. Это те же байты, что пишет программа.`,
+    saved: (name, lab, variant, year) =>
+      `Браузер сохранил файл ${name}: вариант ${variant} в ${year} году, ` +
+      `те же байты, что пишет ${PROGRAMS[lab]}.`,
     saveAgain: "Скачать ещё раз",
+    copy: "Скопировать данные",
+    copied: "Текст файла скопирован.",
+    notCopied: "Браузер не дал скопировать текст: откройте сохранённый файл.",
     tableCaption: (name, rows, cols) =>
-      `${name}: ${rows} ${ruPlural(rows, "строка", "строки", "строк")}, ` +
-      `${cols} ${ruPlural(cols, "столбец", "столбца", "столбцов")} через TAB`,
+      `${name}: ${rows} ${ruPlural(rows, "строка", "строки", "строк")} ` +
+      `по ${cols} ${ruPlural(cols, "число", "числа", "чисел")}`,
+    rowHeader: "№",
+    columnNames: COLUMNS,
+    columnsText: {
+      lab1: "Три переменные V1, V2 и V3, по 30 наблюдений. Какая из них какая переменная " +
+        "задания, определите сами: у каждого варианта свой порядок столбцов.",
+      lab5: "Пять факторов X1–X5 и отклик Y (шестой столбец), 50 наблюдений.",
+      lab67: "X (первый столбец, по возрастанию) и два отклика Y1 и Y2, 30 наблюдений.",
+    },
+    howToOpen: "Как открыть файл в R, pandas или электронной таблице",
+    openInR: "В R (файл в рабочей папке):",
+    openInPandas: "В Python с pandas:",
+    openInSpreadsheet: "В электронной таблице откройте файл или вставьте скопированные данные и " +
+      "выберите разделитель «табуляция». Строки с заголовками в файле нет: первая строка — уже данные.",
     plotCaption: "Диаграммы рассеяния столбцов",
-    column: (n) => `Столбец ${n}`,
+    plotName: (a, b, n) =>
+      `Диаграмма рассеяния: ${b} по вертикали, ${a} по горизонтали, ${n} ${ruPlural(n, "точка", "точки", "точек")}`,
     noVariant: "Введите номер варианта: целое число, например 7.",
     refused: {
       106: "Это не номер варианта: нужно целое число, например 7.",
@@ -56,21 +89,23 @@ export const TEXTS = {
       other: (n) => `Программа остановилась с ошибкой выполнения ${n}.`,
     },
     errorNumber: (n) => `(ошибка выполнения ${n})`,
-    badYear: "Год — целое число от 1 до 9999.",
+    badYear: "Год — целое число от 1 до 9999, например 2026.",
+    cancel: "Отменить",
+    cancelled: "Отменено.",
+    progressLabel: "Ход работы",
+    progress: (done, total) => `Готово ${done} из ${total}`,
+    progressShare: (percent) => `Готово ${percent} %`,
     // Teacher
     teacherIntro:
       "Архив с файлами всех студентов и ключом ответов (CSV и JSON), как у labgen. " +
       "Считается на этом компьютере, ничего никуда не отправляется.",
     variantsLabel: "Варианты",
-    variantsHint: "Номера, диапазоны и списки: 1-30 или 1,5,9-12.",
+    variantsHint: "Номера, диапазоны и списки: 1-30 или 1, 5, 9-12.",
     fullNames: "Полные имена файлов (Lab_1_100.txt вместо Lab_1_10.txt)",
     makeZip: "Сделать архив",
-    cancel: "Отменить",
-    cancelled: "Отменено.",
-    progress: (done, total) => `Готово ${done} из ${total}`,
     zipDone: (name, files) =>
-      `Архив ${name} сохранён: ${files} ${ruPlural(files, "файл", "файла", "файлов")} и ключ.`,
-    listRefused: (detail) => `Список вариантов не понят: ${detail}.`,
+      `Браузер сохранил архив ${name}: ${files} ${ruPlural(files, "файл", "файла", "файлов")} и ключ.`,
+    listRefused: (detail) => `Список вариантов не понят: ${detail}. Пишите так: 1-30 или 1, 5, 9-12.`,
     clash: (clash) =>
       `Варианты ${ranges(clash.variants)} попали бы в один и тот же файл ${clash.name}` +
       (clash.more > 0 ? ` (и ещё ${clash.more} ${ruPlural(clash.more, "общее имя", "общих имени", "общих имён")})` : "") +
@@ -80,43 +115,62 @@ export const TEXTS = {
       `Для ${variants.length > 1 ? "вариантов" : "варианта"} ${ranges(variants)} файлов нет: ` +
       `${PROGRAMS[lab]} в ${year} году на ${variants.length > 1 ? "них" : "нём"} останавливается ` +
       `с ошибкой ${number}` + (number === 215 ? " (год и номер варианта вместе больше 65535)." : "."),
-    tooMany: "В один архив помещается не больше 65532 вариантов: разбейте список на части.",
     // Verify
-    verifyIntro: "Узнайте, какой программой, для какого варианта и года сделан файл данных.",
-    dropHere: "Перетащите сюда файл или нажмите, чтобы выбрать",
+    verifyIntro: "Узнайте, какая программа, для какого варианта и года сделала файл данных.",
+    dropHere: "Перетащите сюда файл или нажмите, чтобы выбрать его",
     yearsLabel: "Годы",
-    yearsHint: "Один год или несколько: 2026 или 2024-2026.",
+    yearsHint: "Один год или диапазон, от 1 до 9999. Сначала здесь этот год и десять предыдущих.",
     check: "Проверить",
     chooseFile: "Сначала выберите файл.",
-    badYears: "Годы — целые числа от 1 до 9999, например 2026 или 2024-2026.",
-    match: (file, m) =>
-      `${file}: ${PROGRAMS[m.lab]}, вариант ${m.variant}` +
-      (m.variant === 0 ? " (в любом году)" : `, ${m.year} год`) + `; программа называет его ${m.name}.`,
-    noMatch: (file, years) =>
-      `${file}: ни один вариант lab1gen, lab5gen и lab67gen не даёт в точности этот файл ` +
-      `(${years.length > 1 ? "годы" : "год"} ${ranges(years)}). Если файл сделан в другом ` +
-      "году, впишите годы, например 2020-2026, и нажмите «Проверить»; изменённый файл не " +
-      "совпадёт ни с одним вариантом.",
+    unreadable: (name) => `Браузер не смог прочитать файл ${name}.`,
+    badYears: "Годы — один год или два через дефис, от 1 до 9999, например 2016-2026.",
+    otherYears: (first, last) =>
+      `Если файл сделан в другом году, впишите годы, например ${Math.max(first - 30, 1)}-${last}, ` +
+      "и нажмите «Проверить». Изменённый файл не совпадёт ни с одним вариантом.",
   },
   en: {
     lang: "en",
     title: "Data sets for the statistics labs",
+    teacherTitle: "Data sets for the statistics labs: the teacher's page",
+    teacherOnly: "For the teacher: do not put this page where students can reach it, since it " +
+      "makes the answer key. Students have their own page, labgen-student.html.",
     switchTo: "Русский",
+    tabsLabel: "What to do",
     tabs: { student: "Student", teacher: "Teacher", verify: "Check a file" },
     labs: { lab1: "Lab 1", lab5: "Lab 5", lab67: "Labs 6–7" },
     labLegend: "Lab",
-    variantLabel: "Type your variant number",
+    variantLabel: "Variant number",
     variantHint: "A whole number from 0 to 65535; your teacher gives it to you.",
     yearLabel: "Year",
-    yearHint: "The year the lab was set. For a past term, put that year.",
+    yearOfLab: "Year of the lab",
+    yearHint: "The year the lab was set, from 1 to 9999. For a past term, put that year.",
+    teacherYearHint: "A year from 1 to 9999: the files are those of the students who get them that year.",
     getFile: "Get the file",
     working: "Working…",
+    waiting: "Waiting for the request before it to end…",
     slowHint: "High variant numbers of lab 1 take longer, up to half a minute.",
-    saved: (name) => `${name} was saved to your downloads: the same bytes as the program writes.`,
+    saved: (name, lab, variant, year) =>
+      `The browser saved ${name}: variant ${variant} in ${year}, the same bytes as ${PROGRAMS[lab]} writes.`,
     saveAgain: "Download again",
-    tableCaption: (name, rows, cols) => `${name}: ${rows} rows, ${cols} columns separated by TAB`,
+    copy: "Copy the data",
+    copied: "The file's text was copied.",
+    notCopied: "The browser did not let the page copy: open the saved file instead.",
+    tableCaption: (name, rows, cols) => `${name}: ${rows} rows of ${cols} numbers`,
+    rowHeader: "Row",
+    columnNames: COLUMNS,
+    columnsText: {
+      lab1: "Three variables V1, V2 and V3, 30 observations. Which of them is which variable of " +
+        "the lab is yours to find: each variant has its own order of the columns.",
+      lab5: "Five factors X1 to X5 and the response Y (the sixth column), 50 observations.",
+      lab67: "X (the first column, ascending) and two responses Y1 and Y2, 30 observations.",
+    },
+    howToOpen: "How to open the file in R, pandas or a spreadsheet",
+    openInR: "In R (the file in the working folder):",
+    openInPandas: "In Python with pandas:",
+    openInSpreadsheet: "In a spreadsheet, open the file or paste the copied data and choose Tab as " +
+      "the separator. The file has no header row: its first row is data.",
     plotCaption: "Scatter plots of the columns",
-    column: (n) => `Column ${n}`,
+    plotName: (a, b, n) => `Scatter plot of ${b} (vertical) against ${a} (horizontal), ${n} points`,
     noVariant: "Type your variant number: a whole number such as 7.",
     refused: {
       106: "That is not a variant number: type a whole number such as 7.",
@@ -127,19 +181,21 @@ export const TEXTS = {
       other: (n) => `The program stopped with run-time error ${n}.`,
     },
     errorNumber: (n) => `(run-time error ${n})`,
-    badYear: "The year is a whole number from 1 to 9999.",
+    badYear: "The year is a whole number from 1 to 9999, such as 2026.",
+    cancel: "Cancel",
+    cancelled: "Cancelled.",
+    progressLabel: "Progress",
+    progress: (done, total) => `${done} of ${total} done`,
+    progressShare: (percent) => `${percent}% done`,
     teacherIntro:
       "A zip of every student's file with the answer key (CSV and JSON), as labgen makes it. " +
       "It is computed on this computer; nothing is sent anywhere.",
     variantsLabel: "Variants",
-    variantsHint: "Numbers, ranges and lists: 1-30 or 1,5,9-12.",
+    variantsHint: "Numbers, ranges and lists: 1-30 or 1, 5, 9-12.",
     fullNames: "Full file names (Lab_1_100.txt instead of Lab_1_10.txt)",
     makeZip: "Make the zip",
-    cancel: "Cancel",
-    cancelled: "Cancelled.",
-    progress: (done, total) => `${done} of ${total} done`,
-    zipDone: (name, files) => `${name} was saved: ${files} file${files === 1 ? "" : "s"} and the key.`,
-    listRefused: (detail) => `The list of variants cannot be read: ${detail}.`,
+    zipDone: (name, files) => `The browser saved ${name}: ${files} file${files === 1 ? "" : "s"} and the key.`,
+    listRefused: (detail) => `The list of variants cannot be read: ${detail}. Write it as 1-30 or 1, 5, 9-12.`,
     clash: (clash) =>
       `Variants ${ranges(clash.variants)} would all be written to ${clash.name}` +
       (clash.more > 0 ? ` (and ${clash.more} more file name${clash.more === 1 ? " is" : "s are"} shared)` : "") +
@@ -149,20 +205,16 @@ export const TEXTS = {
       `No file for variant${variants.length > 1 ? "s" : ""} ${ranges(variants)}: ${PROGRAMS[lab]} ` +
       `stops on ${variants.length > 1 ? "them" : "it"} in ${year} with run-time error ${number}` +
       (number === 215 ? " (the year and the variant together exceed 65535)." : "."),
-    tooMany: "One zip holds at most 65532 variants: split the list.",
     verifyIntro: "Find out which program, variant and year made a data file.",
     dropHere: "Drop a file here, or click to choose one",
     yearsLabel: "Years",
-    yearsHint: "One year or several: 2026 or 2024-2026.",
+    yearsHint: "One year or a range, from 1 to 9999. At first this year and the ten before.",
     check: "Check",
     chooseFile: "Choose a file first.",
-    badYears: "Years are whole numbers from 1 to 9999, such as 2026 or 2024-2026.",
-    match: (file, m) =>
-      `${file}: ${PROGRAMS[m.lab]} variant ${m.variant}` +
-      (m.variant === 0 ? " (in every year)" : ` in ${m.year}`) + `, which the program names ${m.name}.`,
-    noMatch: (file, years) =>
-      `${file}: written by no variant of lab1gen, lab5gen or lab67gen in ${ranges(years)}. ` +
-      "If it was made in another year, type the years (such as 2020-2026) and press Check; a " +
-      "file that was changed matches no variant.",
+    unreadable: (name) => `The browser could not read ${name}.`,
+    badYears: "Years are one year or two joined by a dash, from 1 to 9999, such as 2016-2026.",
+    otherYears: (first, last) =>
+      `A file of another year is found by typing the years, such as ${Math.max(first - 30, 1)}-${last}, ` +
+      "and pressing Check. A file that was changed matches no variant.",
   },
 };

@@ -1,27 +1,34 @@
-// The page's view: three modes (student, teacher, verify), Russian or English. Everything it
-// makes goes through window.labgen (engine.js), the same functions that the tests call.
+// The page's view: its modes (student, verify and, on the teacher's page, teacher), Russian or
+// English. Everything it makes goes through window.labgen (engine.js), the same functions that
+// the tests call. teacher.js adds the teacher's mode on the teacher's page.
 
 import { installEngine } from "./engine.js";
 import { TEXTS } from "./texts.js";
 
-const labgen = installEngine(document.getElementById("lab-worker-source").textContent);
-const $ = (selector, root = document) => root.querySelector(selector);
-const LABS = ["lab1", "lab5", "lab67"];
-const thisYear = new Date().getFullYear();  // the device's local year, as the programs read it
+export const $ = (selector, root = document) => root.querySelector(selector);
+export const teacherPage = document.body.dataset.page === "teacher";
+export const labgen = installEngine(document.getElementById("lab-worker-source").textContent,
+                                    { teacher: teacherPage });
+export const LABS = ["lab1", "lab5", "lab67"];
+export const thisYear = new Date().getFullYear();  // the device's local year, as the programs read it
 
-let texts = TEXTS.ru;
+export let texts = TEXTS.ru;
 let mode = "student";
+const tabs = [...document.querySelectorAll("#tabs [role='tab']")];
+const modes = tabs.map((tab) => tab.dataset.mode);
 
 // ---- language and modes ----
 
+export const redrawOnLanguage = [];
+
 function applyTexts() {
   document.documentElement.lang = texts.lang;
-  document.title = texts.title;
-  $("#title").textContent = texts.title;
+  document.title = teacherPage ? texts.teacherTitle : texts.title;
+  $("#title").textContent = document.title;
   $("#language").textContent = texts.switchTo;
-  for (const tab of document.querySelectorAll("#tabs [data-mode]")) {
-    tab.textContent = texts.tabs[tab.dataset.mode];
-  }
+  $("#language").lang = texts.lang === "ru" ? "en" : "ru";
+  $("#tabs").setAttribute("aria-label", texts.tabsLabel);
+  for (const tab of tabs) tab.textContent = texts.tabs[tab.dataset.mode];
   for (const element of document.querySelectorAll("[data-text]")) {
     element.textContent = texts[element.dataset.text];
   }
@@ -31,21 +38,23 @@ function applyTexts() {
   showYear();
   for (const redraw of redrawOnLanguage) redraw();
 }
-const redrawOnLanguage = [];
 
-function setMode(next) {
-  mode = next;
-  for (const tab of document.querySelectorAll("#tabs [data-mode]")) {
-    tab.setAttribute("aria-selected", String(tab.dataset.mode === mode));
+// Tabs as a tab list: the chosen tab alone takes Tab's focus, the arrows move between tabs.
+function setMode(next, { focus = false } = {}) {
+  mode = modes.includes(next) ? next : "student";
+  for (const tab of tabs) {
+    const chosen = tab.dataset.mode === mode;
+    tab.setAttribute("aria-selected", String(chosen));
+    tab.tabIndex = chosen ? 0 : -1;
+    if (chosen && focus) tab.focus();
   }
   for (const section of document.querySelectorAll("main > section")) {
     section.hidden = section.dataset.mode !== mode;
   }
 }
 
-// The lab choices; `#lab5` (or lab1, lab67) in the page's address picks one, so that a course
-// page can link each lab's own.
-function labChoices(fieldset, name) {
+// The lab choices of a form.
+export function labChoices(fieldset, name) {
   const row = document.createElement("div");
   row.className = "choices";
   for (const lab of LABS) {
@@ -55,13 +64,27 @@ function labChoices(fieldset, name) {
     row.append(label);
   }
   fieldset.append(row);
-  const linked = LABS.indexOf(location.hash.slice(1));
-  fieldset.querySelectorAll("input")[Math.max(linked, 0)].checked = true;
+  fieldset.querySelector("input").checked = true;
 }
-const chosenLab = (fieldset) => fieldset.querySelector("input:checked").value;
+export const chosenLab = (fieldset) => fieldset.querySelector("input:checked").value;
+
+// The page's address: "#lab5" (or lab1, lab67) picks that lab in every form, so that a course
+// page can link each lab's own; "#verify" (or student, teacher) opens that mode.
+function followAddress() {
+  const wanted = decodeURIComponent(location.hash.slice(1));
+  if (LABS.includes(wanted)) {
+    for (const input of document.querySelectorAll(`.labs input[value='${wanted}']`)) {
+      input.checked = true;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+    if (mode === "verify") setMode("student");
+  } else if (modes.includes(wanted)) {
+    setMode(wanted);
+  }
+}
 
 // A message: the sentence, and the run-time error number after it where there is one.
-function say(box, text, kind = "info", number = null) {
+export function say(box, text, kind = "info", number = null) {
   box.className = `message ${kind}`;
   box.textContent = text;
   if (number !== null) {
@@ -71,15 +94,16 @@ function say(box, text, kind = "info", number = null) {
     box.append(small);
   }
 }
-const quiet = (box) => { box.className = "message"; box.textContent = ""; };
+export const quiet = (box) => { box.className = "message"; box.textContent = ""; };
 
-function readYear(input) {
+// A year as the programs take it: 1 to 9999.
+export function readYear(input) {
   const text = input.value.trim();
   if (!/^\d{1,4}$/.test(text) || Number(text) < 1) return null;
   return Number(text);
 }
 
-function download(name, bytes) {
+export function download(name, bytes) {
   const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
   const link = document.createElement("a");
   link.href = url;
@@ -90,17 +114,21 @@ function download(name, bytes) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// A progress row: its bar, its text and its Cancel button.
-function progressRow(row) {
+// A progress row: its bar, its text ("Готово 12 из 30") and its Cancel button.
+export function progressRow(row) {
   return {
     show() {
       row.hidden = false;
-      this.set(0, 0);
+      this.set(0, 0, "");
     },
     hide() { row.hidden = true; },
-    set(done, total) {
+    waiting() {
+      $("progress", row).removeAttribute("value");
+      $(".progress-text", row).textContent = texts.waiting;
+    },
+    set(done, total, words) {
       $("progress", row).value = total > 0 ? done / total : 0;
-      $(".progress-text", row).textContent = total > 0 ? `${Math.floor((100 * done) / total)} %` : "";
+      $(".progress-text", row).textContent = words;
     },
   };
 }
@@ -109,7 +137,8 @@ function progressRow(row) {
 
 const studentForm = $("#student-form");
 const studentMessage = $("#student-message");
-let lastFile = null;
+const studentCancel = $("#student-cancel");
+let lastFile = null;  // {name, bytes, lab, variant, year}
 
 function showYear() {
   const year = readYear($("#student-year"));
@@ -132,59 +161,101 @@ async function getFile(event) {
   if (year === null) return say(studentMessage, texts.badYear, "error");
   const button = $("#get-file");
   button.disabled = true;
-  say(studentMessage, lab === "lab1" ? `${texts.working} ${texts.slowHint}` : texts.working, "busy");
+  const working = () => say(studentMessage, lab === "lab1" ? `${texts.working} ${texts.slowHint}` : texts.working, "busy");
+  const onState = (state) => (state === "waiting" ? say(studentMessage, texts.waiting, "busy") : working());
+  working();
+  studentCancel.hidden = false;
   let variant = null;
   try {
     variant = await labgen.readVariant(typed);
-    const file = await labgen.file(lab, variant, year);
-    lastFile = file;
+    const file = await labgen.file(lab, variant, year, { onState });
+    lastFile = { ...file, lab, variant, year };
     download(file.name, file.bytes);
-    say(studentMessage, texts.saved(file.name), "ok");
-    showTable(file);
+    showSaved();
+    showTable(lastFile);
   } catch (refusal) {
     if (typeof refusal === "number") {
       say(studentMessage, refusalText(refusal, lab, variant, year), "error", refusal);
-    } else if (!(refusal instanceof labgen.Cancelled)) {
+    } else if (refusal instanceof labgen.Cancelled) {
+      say(studentMessage, texts.cancelled);
+    } else {
       say(studentMessage, String(refusal && refusal.message || refusal), "error");
     }
   } finally {
+    studentCancel.hidden = true;
     button.disabled = false;
   }
 }
 
-function parseTable(bytes) {
+function showSaved() {
+  const { name, lab, variant, year } = lastFile;
+  say(studentMessage, texts.saved(name, lab, variant, year), "ok");
+}
+
+export function parseTable(bytes) {
   const text = new TextDecoder().decode(bytes);
   return text.split("\r\n").filter((row) => row !== "").map((row) => row.split("\t").map(Number));
 }
 
 function showTable(file) {
   const rows = parseTable(file.bytes);
+  const names = texts.columnNames[file.lab];
   const table = $("#data-table");
   table.textContent = "";
   const caption = table.createCaption();
+  caption.id = "table-caption";
   caption.textContent = texts.tableCaption(file.name, rows.length, rows[0].length);
   const head = table.createTHead().insertRow();
-  head.append(document.createElement("th"));
+  const corner = document.createElement("th");
+  corner.scope = "col";
+  corner.textContent = texts.rowHeader;
+  head.append(corner);
   rows[0].forEach((_, c) => {
     const th = document.createElement("th");
-    th.textContent = String(c + 1);
+    th.scope = "col";
+    th.textContent = names[c];
     head.append(th);
   });
   const body = table.createTBody();
   rows.forEach((values, r) => {
     const tr = body.insertRow();
     const th = document.createElement("th");
+    th.scope = "row";
     th.textContent = String(r + 1);
     tr.append(th);
     for (const v of values) tr.insertCell().textContent = String(v);
   });
-  drawPlots(rows);
+  $("#columns-text").textContent = texts.columnsText[file.lab];
+  showHowToOpen(file);
+  drawPlots(rows, names);
   $("#student-result").hidden = false;
 }
 
+// How to read the file in R, in pandas and in a spreadsheet, with this file's name and columns.
+function showHowToOpen(file) {
+  const box = $("#how-to-open-text");
+  box.textContent = "";
+  const names = texts.columnNames[file.lab];
+  const quoted = names.map((n) => `"${n}"`).join(", ");
+  for (const [words, code] of [
+    [texts.openInR, `d <- read.table("${file.name}", sep = "\\t", col.names = c(${quoted}))`],
+    [texts.openInPandas, `import pandas as pd\nd = pd.read_csv("${file.name}", sep="\\t", header=None, names=[${quoted}])`],
+    [texts.openInSpreadsheet, null],
+  ]) {
+    const p = document.createElement("p");
+    p.textContent = words;
+    box.append(p);
+    if (code) {
+      const pre = document.createElement("pre");
+      pre.textContent = code;
+      box.append(pre);
+    }
+  }
+}
+
 // Small scatter plots: every pair of columns of a three-column table; for lab 5's six columns,
-// the response (column 6) against each factor.
-function drawPlots(rows) {
+// the response (column 6) against each factor. Each is named by what it shows.
+function drawPlots(rows, names) {
   const cols = rows[0].length;
   const pairs = [];
   if (cols === 3) pairs.push([0, 1], [0, 2], [1, 2]);
@@ -215,6 +286,7 @@ function drawPlots(rows) {
     svg.setAttribute("width", String(size));
     svg.setAttribute("height", String(size));
     svg.setAttribute("role", "img");
+    svg.setAttribute("aria-label", texts.plotName(names[a], names[b], rows.length));
     const frame = document.createElementNS(NS, "rect");
     frame.setAttribute("x", "0.5");
     frame.setAttribute("y", "0.5");
@@ -230,70 +302,41 @@ function drawPlots(rows) {
       svg.append(dot);
     });
     const label = document.createElement("figcaption");
-    label.textContent = `${texts.column(a + 1)} → ${texts.column(b + 1)}`;
-    label.title = `x: ${texts.column(a + 1)}, y: ${texts.column(b + 1)}`;
+    label.setAttribute("aria-hidden", "true");  // the plot's own name says it
+    label.textContent = `${names[a]} → ${names[b]}`;
     figure.append(svg, label);
     box.append(figure);
   }
 }
 
-redrawOnLanguage.push(() => {
-  if (lastFile && !$("#student-result").hidden) showTable(lastFile);
-});
-
-// ---- teacher ----
-
-const teacherForm = $("#teacher-form");
-const teacherMessage = $("#teacher-message");
-const teacherProgress = progressRow($("#teacher-progress"));
-
-async function makeZip(event) {
-  event.preventDefault();
-  const lab = chosenLab($(".labs", teacherForm));
-  const year = readYear($("#teacher-year"));
-  if (year === null) return say(teacherMessage, texts.badYear, "error");
-  const button = $("#make-zip");
-  button.disabled = true;
-  quiet(teacherMessage);
-  teacherProgress.show();
+// Copy: exactly the file's text, tabs and line ends as they are.
+async function copyFile() {
+  if (!lastFile) return;
+  const text = new TextDecoder().decode(lastFile.bytes);
+  const note = $("#copy-message");
   try {
-    const zip = await labgen.batch(lab, $("#variants").value, year, {
-      fullNames: $("#full-names").checked,
-      onProgress: (done, total) => teacherProgress.set(done, total),
-    });
-    download(zip.name, zip.bytes);
-    say(teacherMessage, texts.zipDone(zip.name, zip.files), "ok");
-    for (const run of failedRuns(zip.failed)) {
-      const line = document.createElement("p");
-      line.textContent = texts.failed(lab, year, run.variants, run.number);
-      teacherMessage.append(line);
-      teacherMessage.className = "message warning";
-    }
-  } catch (refusal) {
-    if (refusal instanceof labgen.Cancelled) say(teacherMessage, texts.cancelled);
-    else if (refusal instanceof labgen.BatchRefusal && refusal.clash) say(teacherMessage, texts.clash(refusal.clash), "error");
-    else if (refusal instanceof labgen.BatchRefusal && refusal.tooMany) say(teacherMessage, texts.tooMany, "error");
-    else if (refusal instanceof labgen.BatchRefusal) say(teacherMessage, texts.listRefused(refusal.list), "error");
-    else say(teacherMessage, String(refusal && refusal.message || refusal), "error");
-  } finally {
-    teacherProgress.hide();
-    button.disabled = false;
+    await navigator.clipboard.writeText(text);
+    note.textContent = texts.copied;
+  } catch (_) {
+    // Where the clipboard's interface is refused: a hidden text field copied the old way.
+    const area = document.createElement("textarea");
+    area.value = text;
+    area.setAttribute("readonly", "");
+    area.className = "visually-hidden";
+    document.body.append(area);
+    area.select();
+    const copied = document.execCommand("copy");
+    area.remove();
+    note.textContent = copied ? texts.copied : texts.notCopied;
   }
 }
 
-// Consecutive failed variants with the same number, for one sentence each.
-function failedRuns(failed) {
-  const runs = [];
-  for (const [variant, number] of failed) {
-    const last = runs[runs.length - 1];
-    if (last && last.number === number && last.variants[last.variants.length - 1] + 1 === variant) {
-      last.variants.push(variant);
-    } else {
-      runs.push({ number, variants: [variant] });
-    }
+redrawOnLanguage.push(() => {
+  if (lastFile && !$("#student-result").hidden) {
+    showTable(lastFile);
+    if (studentMessage.classList.contains("ok")) showSaved();
   }
-  return runs;
-}
+});
 
 // ---- verify ----
 
@@ -303,24 +346,45 @@ let chosen = null;  // {name, bytes}
 
 async function takeFile(file) {
   if (!file) return;
-  chosen = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
-  $("#dropped-name").textContent = file.name;
+  // Until the file is read, the page shows nothing of the one before.
+  lastCheck = null;
   quiet(verifyMessage);
+  $("#dropped-name").textContent = file.name;
+  $("#check").disabled = true;
+  try {
+    chosen = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+  } catch (error) {
+    chosen = null;
+    $("#check").disabled = false;
+    return say(verifyMessage, texts.unreadable(file.name), "error");
+  }
+  $("#check").disabled = false;
   await checkFile();
 }
 
-// "2026", "2024-2026", "2024, 2026" -> the years, or null.
-function readYears(text) {
-  const years = new Set();
-  for (const part of text.split(/[\s,;]+/).filter(Boolean)) {
-    const m = /^(\d{1,4})(?:\s*[-–]\s*(\d{1,4}))?$/.exec(part);
-    if (!m) return null;
-    const from = Number(m[1]);
-    const to = m[2] === undefined ? from : Number(m[2]);
-    if (from < 1 || to < from || to - from > 50) return null;
-    for (let y = from; y <= to; y++) years.add(y);
+// The last check's result, shown again in the other language.
+let lastCheck = null;
+function showCheck() {
+  const { found, first, last } = lastCheck;
+  const report = found.report[texts.lang];
+  say(verifyMessage, "", found.matches.length ? "ok" : "error");
+  // labgen verify's words, and where it would name another range of years, the page's.
+  for (const text of [...report.lines, ...(report.otherYears ? [texts.otherYears(first, last)] : [])]) {
+    const line = document.createElement("p");
+    line.textContent = text;
+    verifyMessage.append(line);
   }
-  return years.size ? [...years].sort((a, b) => a - b) : null;
+}
+redrawOnLanguage.push(() => { if (lastCheck) showCheck(); });
+
+// "2026", "2016-2026", "2016–2026", "2016 - 2026" -> {first, last}, or null.
+function readYears(text) {
+  const m = /^\s*(\d{1,4})\s*(?:[-–—]\s*(\d{1,4})\s*)?$/.exec(text);
+  if (!m) return null;
+  const first = Number(m[1]);
+  const last = m[2] === undefined ? first : Number(m[2]);
+  if (first < 1 || last < first) return null;
+  return { first, last };
 }
 
 async function checkFile(event) {
@@ -330,31 +394,19 @@ async function checkFile(event) {
   if (!years) return say(verifyMessage, texts.badYears, "error");
   const button = $("#check");
   button.disabled = true;
+  lastCheck = null;
   quiet(verifyMessage);
   verifyProgress.show();
   const file = chosen;
   try {
-    const found = await labgen.verify(file.bytes, years, {
-      onProgress: (done, total) => verifyProgress.set(done, total),
+    const found = await labgen.verify(file.bytes, years.first, years.last, {
+      name: file.name,
+      onProgress: ({ done, total }) =>
+        verifyProgress.set(done, total, texts.progressShare(Math.floor((100 * done) / total))),
+      onState: (state) => (state === "waiting" ? verifyProgress.waiting() : verifyProgress.set(0, 0, "")),
     });
-    // Variant 0 is the same in every year: one line for it.
-    const seen = new Set();
-    const lines = found.filter((m) => {
-      const key = m.variant === 0 ? `${m.lab} 0` : `${m.lab} ${m.variant} ${m.year}`;
-      if (seen.has(key)) return false;
-      seen.add(key);
-      return true;
-    });
-    if (lines.length === 0) {
-      say(verifyMessage, texts.noMatch(file.name, years), "error");
-    } else {
-      say(verifyMessage, "", "ok");
-      for (const m of lines) {
-        const line = document.createElement("p");
-        line.textContent = texts.match(file.name, m);
-        verifyMessage.append(line);
-      }
-    }
+    lastCheck = { name: file.name, found, first: years.first, last: years.last };
+    showCheck();
   } catch (refusal) {
     if (refusal instanceof labgen.Cancelled) say(verifyMessage, texts.cancelled);
     else say(verifyMessage, String(refusal && refusal.message || refusal), "error");
@@ -367,10 +419,8 @@ async function checkFile(event) {
 // ---- wiring ----
 
 labChoices($(".labs", studentForm), "student-lab");
-labChoices($(".labs", teacherForm), "teacher-lab");
 $("#student-year").value = String(thisYear);
-$("#teacher-year").value = String(thisYear);
-$("#verify-years").value = String(thisYear);
+$("#verify-years").value = `${Math.max(thisYear - 10, 1)}-${thisYear}`;
 $("#student-year").addEventListener("input", showYear);
 studentForm.addEventListener("submit", getFile);
 // Another lab or variant: the table shown is no longer the one asked for.
@@ -381,15 +431,13 @@ for (const input of [...studentForm.querySelectorAll("input[name='student-lab']"
     quiet(studentMessage);
   });
 }
-$("#save-again").addEventListener("click", (event) => {
-  event.preventDefault();
+$("#save-again").addEventListener("click", () => {
   if (lastFile) download(lastFile.name, lastFile.bytes);
 });
-teacherForm.addEventListener("submit", makeZip);
+$("#copy").addEventListener("click", copyFile);
+studentCancel.addEventListener("click", () => labgen.cancel("student"));
 $("#verify-form").addEventListener("submit", checkFile);
-for (const cancel of document.querySelectorAll(".cancel")) {
-  cancel.addEventListener("click", () => labgen.cancel());
-}
+$(".cancel", $("#verify-progress")).addEventListener("click", () => labgen.cancel("verify"));
 $("#verify-file").addEventListener("change", (event) => takeFile(event.target.files[0]));
 const drop = $("#drop");
 drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
@@ -399,10 +447,18 @@ drop.addEventListener("drop", (event) => {
   drop.classList.remove("over");
   takeFile(event.dataTransfer.files[0]);
 });
-for (const tab of document.querySelectorAll("#tabs [data-mode]")) {
+for (const tab of tabs) {
   tab.addEventListener("click", () => {
     setMode(tab.dataset.mode);
     history.replaceState(null, "", `#${mode}`);  // a link or a reload keeps the mode
+  });
+  tab.addEventListener("keydown", (event) => {
+    const at = tabs.indexOf(tab);
+    const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 }[event.key];
+    if (to === undefined) return;
+    event.preventDefault();
+    setMode(tabs[(to + tabs.length) % tabs.length].dataset.mode, { focus: true });
+    history.replaceState(null, "", `#${mode}`);
   });
 }
 $("#language").addEventListener("click", () => {
@@ -413,7 +469,13 @@ $("#language").addEventListener("click", () => {
 try {
   if (localStorage.getItem("labgen-language") === "en") texts = TEXTS.en;
 } catch (_) { /* no storage: Russian */ }
-applyTexts();
-setMode(["student", "teacher", "verify"].includes(location.hash.slice(1)) ? location.hash.slice(1) : "student");
-if (mode === "student") $("#variant").focus();
-document.body.dataset.ready = "true";
+addEventListener("hashchange", followAddress);
+// The teacher's mode (teacher.js) joins in before the page is shown.
+export function startPage() {
+  applyTexts();
+  setMode("student");
+  followAddress();
+  if (mode === "student") $("#variant").focus();
+  document.body.dataset.ready = "true";
+}
+if (!teacherPage) startPage();

@@ -40,15 +40,20 @@ export class ZipWriter {
   }
 
   // The whole archive as one Uint8Array: each local header with its data, then the central
-  // directory and its end record.
+  // directory and its end record. More than 65535 files (a whole year of variants with the
+  // key) take zip64's end records too, whose counts are 64-bit; the archive's offsets stay
+  // below 4 GiB (a year of files is some tens of megabytes), so no entry needs zip64's fields.
   bytes() {
-    let size = 22;
+    const many = this.entries.length > 0xffff;
+    let size = 22 + (many ? 56 + 20 : 0);
     for (const e of this.entries) size += 30 + e.name.length + e.bytes.length + 46 + e.name.length;
+    if (size > 0xffffffff) throw new RangeError("a zip of more than 4 GiB");
     const out = new Uint8Array(size);
     const view = new DataView(out.buffer);
     let at = 0;
     const u16 = (v) => { view.setUint16(at, v, true); at += 2; };
     const u32 = (v) => { view.setUint32(at, v >>> 0, true); at += 4; };
+    const u64 = (v) => { view.setBigUint64(at, BigInt(v), true); at += 8; };
     const put = (b) => { out.set(b, at); at += b.length; };
     // Fields shared by a local header and its central directory entry, from "version needed".
     const common = (e) => {
@@ -75,9 +80,19 @@ export class ZipWriter {
       put(e.name);
     }
     const directorySize = at - directory;
+    if (many) {
+      const record = at;
+      u32(0x06064b50); u64(44);  // zip64 end record and the size of what follows
+      u16(0x032d); u16(45);      // made by and needed: version 4.5, which has zip64
+      u32(0); u32(0);            // this disk, the directory's disk
+      u64(this.entries.length); u64(this.entries.length);
+      u64(directorySize); u64(directory);
+      u32(0x07064b50); u32(0); u64(record); u32(1);  // its locator: disk, offset, disks
+    }
+    const count = Math.min(this.entries.length, 0xffff);  // 0xffff: read zip64's count
     u32(0x06054b50);
     u16(0); u16(0);
-    u16(this.entries.length); u16(this.entries.length);
+    u16(count); u16(count);
     u32(directorySize); u32(directory);
     u16(0);
     return out;
