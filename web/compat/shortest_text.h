@@ -63,8 +63,32 @@ inline std::to_chars_result shortest_text(char* first, char* last, double value)
   using namespace std;
   string digits;
   int exponent = 0;
-  for (int count = 1; count <= 17; ++count) {
-    if (lab_compat::digits_of_length(value, count, digits, exponent)) break;
+  // The fewest digits that read back. A text of n digits that reads back is one of n + 1
+  // digits that does (a 0 after it), so "some text of n digits reads back" holds from the
+  // shortest length up, and 17 digits always do. Each try is a printf and a strtod, which in
+  // WebAssembly work in software quadruple precision, so few tries: most doubles of the key
+  // need 16 or 17 digits, which 15 rules out at once; shorter ones are found by halving.
+  string tried;
+  int tried_exponent = 0;
+  const auto reads_back = [&](int count) {
+    if (!lab_compat::digits_of_length(value, count, tried, tried_exponent)) return false;
+    digits = tried;
+    exponent = tried_exponent;
+    return true;
+  };
+  if (!reads_back(15)) {
+    if (!reads_back(16)) reads_back(17);
+  } else {
+    int low = 1;    // at most the shortest length
+    int high = 15;  // a length that reads back, whose text `digits` holds
+    while (low < high) {
+      const int middle = (low + high) / 2;
+      if (reads_back(middle)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
   }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   const string sign = signbit(value) ? "-" : "";
