@@ -174,14 +174,15 @@ def case_class(tmp, key):
             f.unlink()
         out.rmdir()
 
-    # A tolerance of 2% takes the answers 1% off.
+    # A tolerance of 2% takes the answers 1% off; the slope is worth 2 points.
     status, out, err = run(["grade", "--key", "ключ.csv", "--tolerance", "c2_*=0.02",
-                            "ответы.csv"], tmp)
+                            "--points", "c2_b=2", "ответы.csv"], tmp)
     if check(status == 0, f"grade with --tolerance succeeds: {err}"):
         grades = list(csv.DictReader(io.StringIO(out), delimiter=";"))
         for i, g in enumerate(grades):
+            check(g["out_of"] == "6", f"out of 6 points with the slope's 2: {g['out_of']}")
             if i % 6 == 4:
-                check(g["c2_b_points"] == "1" and g["c2_r2_points"] == "1" and
+                check(g["c2_b_points"] == "2" and g["c2_r2_points"] == "1" and
                       g["c3_dw_p_points"] == "0", f"a 1% slip within c2_* tolerance only: {g}")
 
     # Answers saved by a spreadsheet in Windows-1251, by variant, with commas.
