@@ -69,17 +69,21 @@ class Screen:
     """A command on wine's console in a window of a terminal multiplexer (tmux, on a server of
     its own), whose screen is read as a user sees it: what the console shows, after its own
     conversions, not the bytes a program wrote. The window stays when the command ends, for its
-    last screen and its exit status."""
+    last screen. A shell in the window writes the command's exit status to a file: on a busy
+    machine tmux may leave the window's process unreaped and never learn its status."""
 
     def __init__(self, argv, cwd, env=None):
         if shutil.which("tmux") is None:
             raise GroupSkipped("tmux is not installed")
         self.socket = f"wine-screen-{os.getpid()}-{time.monotonic_ns()}"
+        self.folder = tempfile.mkdtemp(prefix="wine-screen-")
+        self.status_file = os.path.join(self.folder, "status")
         self.env = {**os.environ, **(env or {})}
         self.env.pop("TMUX", None)
+        record = '"$@"; echo $? >"$0.new" && mv "$0.new" "$0"'
         self.tmux(["start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
-                   "new-session", "-d", "-x", "200", "-y", "50", "-c", cwd, "-s", "screen"]
-                  + argv, check=True)
+                   "new-session", "-d", "-x", "200", "-y", "50", "-c", cwd, "-s", "screen",
+                   "sh", "-c", record, self.status_file] + argv, check=True)
 
     def tmux(self, words, check=False):
         run = subprocess.run(["tmux", "-L", self.socket, "-f", os.devnull] + words,
@@ -93,19 +97,16 @@ class Screen:
         lines = self.tmux(["capture-pane", "-p", "-J", "-S", "-", "-t", "screen"]).split("\n")
         return "\n".join(line.rstrip() for line in lines).rstrip("\n")
 
-    def ended(self):
-        return self.tmux(["display-message", "-p", "-t", "screen", "#{pane_dead}"]).strip() == "1"
-
     def status(self):
-        """The command's exit status (for one ended by a signal, 128 + its number), or None
-        while tmux has not yet seen the process end: it takes the window for dead as soon as the
-        terminal closes."""
-        status, signal_number = self.tmux(["display-message", "-p", "-t", "screen",
-                                           "#{pane_dead_status}:#{pane_dead_signal}"]
-                                          ).strip().split(":")
-        if status:
-            return int(status)
-        return 128 + int(signal_number) if signal_number else None
+        """The command's exit status, or None while it runs."""
+        try:
+            with open(self.status_file) as f:
+                return int(f.read())
+        except (FileNotFoundError, ValueError):
+            return None
+
+    def ended(self):
+        return self.status() is not None
 
     def wait_for(self, wanted, seconds=DEADLINE):
         """Waits until the screen shows `wanted` (less its trailing blanks, which the screen's
@@ -130,14 +131,14 @@ class Screen:
     def wait(self, seconds=DEADLINE):
         """Waits for the command's end; its exit status."""
         end = time.monotonic() + seconds
-        while time.monotonic() < end and (not self.ended() or self.status() is None):
+        while time.monotonic() < end and not self.ended():
             time.sleep(0.2)
-        check(self.ended() and self.status() is not None,
-              f"still running after {seconds} s; the screen:\n{self.text()}")
+        check(self.ended(), f"still running after {seconds} s; the screen:\n{self.text()}")
         return self.status()
 
     def close(self):
         self.tmux(["kill-server"])
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Case:
