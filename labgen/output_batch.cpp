@@ -96,6 +96,11 @@ int OutputBatch::add_folder(const std::string& path) {
 }
 
 int OutputBatch::add_subfolder(int parent, const std::string& name, lab::SubfolderOpen& how) {
+  Folder& class_folder = folders_[static_cast<std::size_t>(parent)];
+  if (!class_folder.marked) {
+    lab::mark_class_folder(class_folder.open, kClassMarkName);
+    class_folder.marked = true;
+  }
   Folder folder;
   folder.parent = parent;
   folder.prefix = name + lab::path_separator();
@@ -116,8 +121,8 @@ int OutputBatch::add_subfolder(int parent, const std::string& name, lab::Subfold
     lab::close_batch_folder(folder.open);
     return earlier;
   }
-  // Locked for a moment: no run writes into it now, and none can start to while the class
-  // folder's lock is held (check_outer_folder).
+  // Locked for a moment: no run writes into it now, and none that starts later gets past the
+  // class mark (check_outer_folder).
   const lab::FolderLock lock = lab::lock_batch_folder(folder.open, kLockName);
   if (lock == lab::FolderLock::kLocked) {
     for (const std::string& temporary : lab::regular_files_in(folder.open, is_temporary_name)) {
@@ -134,15 +139,16 @@ int OutputBatch::add_subfolder(int parent, const std::string& name, lab::Subfold
   return static_cast<int>(folders_.size() - 1);
 }
 
-// A run that writes into a student's folder of a class that another run is writing, with the
-// class folder's lock, would otherwise go unseen; the folder around this one is checked before
-// anything in this one is touched. The folder around one of this batch's own is held already.
+// A run that writes into a student's folder of a class that another run is writing would
+// otherwise go unseen: the folder around this one is checked for a class mark (add_subfolder
+// puts it on a class before it locks a student's folder for a moment), before anything in this
+// one is touched. The folder around one of this batch's own is this batch's.
 void OutputBatch::check_outer_folder(const Folder& folder) const {
   lab::BatchFolder outer;
   if (!lab::open_parent_folder(folder.open, outer).empty()) return;
   const bool own = known_folder(outer.device, outer.inode) >= 0 ||
                    (outer.device == folder.open.device && outer.inode == folder.open.inode);
-  const bool busy = !own && lab::probe_batch_folder(outer, kLockName) == lab::FolderLock::kBusy;
+  const bool busy = !own && lab::class_folder_marked(outer, kClassMarkName);
   lab::close_batch_folder(outer);
   if (busy) {
     throw FolderBusy(

@@ -19,10 +19,11 @@
 // to a run that has ended (killed before it could remove them): add_folder() removes those. On
 // a file system without locks the batch goes on unlocked and removes none. The students'
 // folders of a class (add_subfolder) hold no descriptor each, so that a class of any size fits
-// the limit of open files: the class folder's lock covers them. Each is locked for a moment
-// when it is added, to find that no run writes into it and to remove what killed runs left
-// there; and a run that locks a folder checks that no run holds the folder around it (which
-// may be a class whose student folder this one is). Names are single path components: a target
+// the limit of open files: the class folder's lock covers them, and a mark on the class
+// folder tells other runs that it is a class. Each student's folder is locked for a moment when
+// it is added, to find that no run writes into it and to remove what killed runs left there;
+// and a run that locks a folder checks that the folder around it bears no other run's class
+// mark (this one may be a student's folder of that class). Names are single path components: a target
 // name never contains a path separator. The system calls are those of the folder facility
 // beside it (labgen/platform/folders.h).
 #pragma once
@@ -133,6 +134,8 @@ class OutputBatch {
 
   // The hidden file that holds a folder's lock where the lock needs a file (Windows).
   static constexpr const char* kLockName = ".labgen.lock";
+  // The hidden file of the class mark where a mark needs a file (Windows).
+  static constexpr const char* kClassMarkName = ".labgen.class.lock";
 
   // Whether `name` is of the form of this batch's temporary files: ".labgen-" digits "-"
   // digits ".tmp".
@@ -142,6 +145,7 @@ class OutputBatch {
   struct Folder {
     lab::BatchFolder open;    // a subfolder's handle is closed once it was checked
     bool first_entry = true;  // false when an earlier entry is the same folder
+    bool marked = false;      // holds subfolders: marked as a class (lab::mark_class_folder)
     int parent = -1;          // a subfolder's: the folder that holds it, ...
     std::string prefix;       // ... and the subfolder's name and a separator ("Anna/")
   };

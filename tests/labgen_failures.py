@@ -605,6 +605,55 @@ def student_folders(args):
         check(tree(case.path("old")) == ["class", "class/Carl"], f"left {tree(case.path('old'))}")
     yield "a class refused at its third student: the folders made for the others taken back", taken_back
 
+    def class_then_student(case):
+        # A class batch holds its folder; a run into one student's folder waits for nothing and
+        # is refused, and the class comes out whole.
+        roster = roster_file(case, [f"S{i:04d}" for i in range(BATCH)])
+        first = case.start(["lab1", "--year", YEAR, "-o", "class", "--roster", roster,
+                            "--key", "key.csv"])
+        deadline = time.monotonic() + DEADLINE
+        while not os.path.isdir(case.path("class", "S0000")):
+            check(first.proc.poll() is None and time.monotonic() < deadline,
+                  "labgen made no student's folder")
+            time.sleep(0.005)
+        wait_for_temporaries(first, case.path("class", "S0000"))
+        status, _, err = case.run(["lab1", "--year", YEAR, "-o", case.path("class", "S0001"), "7"])
+        expect_status(status, 1, err)
+        check("another labgen run is writing into the folder that holds" in err, f"message {err!r}")
+        expect_status(first.finish(), 0, first.err.decode())
+        rows, wrong = student_keys_match(case.path("class"), case.path("key.csv"))
+        check(len(rows) == BATCH and not wrong, f"{len(wrong)} students' files do not match")
+        check(os.listdir(case.path("class", "S0001")) == ["Lab_1_02.txt"], "the refused run wrote")
+    yield "a run into a student's folder while the class is written: refused", class_then_student
+
+    def student_then_class(case):
+        # The first run's key beside the class: a folder written, not a class.
+        os.makedirs(case.path("class", "Anna"))
+        first = case.start(batch(case.path("class", "Anna"), case.path("key1.csv")))
+        wait_for_temporaries(first, case.path("class", "Anna"))
+        roster = roster_file(case, ["Boris", "Anna", "Carl"])
+        status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster])
+        expect_status(status, 1, err)
+        check("another labgen run is writing into the folder" in err and "Anna" in err,
+              f"message {err!r}")
+        check(sorted(os.listdir(case.path("class"))) == ["Anna"], "the refused run left folders")
+        expect_status(first.finish(), 0, first.err.decode())
+        check(not key_mismatches(case.path("class", "Anna"), case.path("key1.csv")),
+              "the first run's files do not match its key")
+    yield "a class whose student's folder another run writes: refused", student_then_class
+
+    def class_beside_a_key(case):
+        # A run whose key lies in the folder that holds another run's class is no class.
+        first = case.start(batch(case.folder("other"), case.path("key1.csv")))
+        wait_for_temporaries(first, case.path("other"))
+        roster = roster_file(case, ["Anna", "Boris"])
+        status, _, err = case.run(["lab1", "--year", YEAR, "-o", "class", "--roster", roster])
+        expect_status(status, 0, err)
+        expect_status(first.finish(), 0, first.err.decode())
+        check(tree(case.path("class")) == ["Anna", "Anna/Lab_1_01.txt", "Boris",
+                                           "Boris/Lab_1_02.txt"], f"{tree(case.path('class'))}")
+    yield "a class beside a running batch whose key is in the same folder: both written", class_beside_a_key
+
     # Every variant on a plain build; a slower build (the sanitizers' runs take several times
     # as long) writes 4,096 students under 256 open files, still many more than it may open.
     slow = float(os.environ.get("LAB_TEST_TIME_SCALE", "1") or 1) > 1

@@ -19,6 +19,7 @@ struct BatchFolder {
   std::string path;
   FileHandle handle = kNoFile;  // the open folder
   FileHandle lock = kNoFile;    // what holds the lock, while it is held
+  FileHandle mark = kNoFile;    // what holds the class mark (mark_class_folder), where a file does
   std::uint64_t device = 0;     // with `inode`, the folder's identity under any path
   std::uint64_t inode = 0;
 };
@@ -57,6 +58,13 @@ FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name);
 // Takes a shared hold on the folder's lock and gives it back at once: kBusy when another run
 // holds the lock itself.
 FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock_name);
+// Marks a locked folder as a class that a run writes together with its students' folders,
+// until the folder is closed (or the run ends); a lock of its own kind, apart from the folder's
+// lock, so that other runs tell a class from a folder that is merely being written. Where a
+// mark needs a file (Windows), it is the hidden file `mark_name`, removed with the mark.
+void mark_class_folder(BatchFolder& folder, const std::string& mark_name);
+// True when another run's class mark is on the folder.
+bool class_folder_marked(const BatchFolder& folder, const std::string& mark_name);
 
 // The names of the regular files in the folder (no folders, no links) for which `wanted` holds.
 std::vector<std::string> regular_files_in(const BatchFolder& folder,

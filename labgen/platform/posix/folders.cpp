@@ -165,6 +165,33 @@ void close_batch_folder(BatchFolder& folder) {
   folder.lock = kNoFile;
 }
 
+// The mark is a read lock of the whole folder (fcntl), held by the open folder's description
+// (OFD) where the system has such locks, so that it goes with that folder alone; flock and
+// fcntl locks do not meet. A write lock would need the folder open for writing, but asking
+// whether one could be taken needs no such thing.
+void mark_class_folder(BatchFolder& folder, const std::string&) {
+  struct flock range {};
+  range.l_type = F_RDLCK;
+  range.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  ::fcntl(fd_of(folder.handle), F_OFD_SETLK, &range);
+#else
+  ::fcntl(fd_of(folder.handle), F_SETLK, &range);
+#endif
+}
+
+bool class_folder_marked(const BatchFolder& folder, const std::string&) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+#ifdef F_OFD_GETLK
+  if (::fcntl(fd_of(folder.handle), F_OFD_GETLK, &range) != 0) return false;
+#else
+  if (::fcntl(fd_of(folder.handle), F_GETLK, &range) != 0) return false;
+#endif
+  return range.l_type != F_UNLCK;
+}
+
 // The lock (flock) is tied to the open folder; it goes when the folder is closed.
 FolderLock lock_batch_folder(BatchFolder& folder, const std::string&) {
   int result;

@@ -92,6 +92,8 @@ std::string open_batch_folder(const std::string& path, BatchFolder& folder) {
 }
 
 void close_batch_folder(BatchFolder& folder) {
+  if (folder.mark != kNoFile) CloseHandle(handle_of(folder.mark));
+  folder.mark = kNoFile;
   if (folder.lock != kNoFile) CloseHandle(handle_of(folder.lock));
   if (folder.handle != kNoFile) CloseHandle(handle_of(folder.handle));
   folder.lock = kNoFile;
@@ -124,6 +126,25 @@ FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock
   }
   CloseHandle(lock);
   return FolderLock::kLocked;
+}
+
+// The mark: a second hidden file held open as the lock's is, and gone with its handle.
+void mark_class_folder(BatchFolder& folder, const std::string& mark_name) {
+  const HANDLE mark = CreateFileW(system_path(inside(folder, mark_name)).c_str(), GENERIC_WRITE, 0,
+                                  nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (mark != INVALID_HANDLE_VALUE) folder.mark = reinterpret_cast<FileHandle>(mark);
+}
+
+bool class_folder_marked(const BatchFolder& folder, const std::string& mark_name) {
+  const HANDLE mark = CreateFileW(system_path(inside(folder, mark_name)).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (mark != INVALID_HANDLE_VALUE) {
+    CloseHandle(mark);
+    return false;  // a mark left by nothing that holds it
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 SubfolderOpen open_subfolder(const BatchFolder& parent, const std::string& name, bool make,
