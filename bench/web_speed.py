@@ -4,8 +4,8 @@ of the software Extended (preset soft), each on one processor:
 - lab1's variant 65535 in 2026 through window.labgen.file, beside lab1gen;
 - Check a file: lab1's variant 7 of 2026 searched over 2016-2026 (labgen.verify), beside
   `labgen verify --year 2016-2026`;
-- a lab67 class with its key (labgen.batch of lab67 1-10000 in 2026), beside
-  `labgen lab67 --year 2026 --key ... 1-10000`;
+- a lab67 class with its key (labgen.batch of lab67 1-10000 in 2026, full names), beside
+  `labgen lab67 --year 2026 --full-names --key ... 1-10000`;
 - a class of 30 (lab1 1-30 with its key) in the page.
 
     bench/web_speed.py --page build-web/labgen-teacher.html --native build-soft [--runs 3]
@@ -102,8 +102,8 @@ def main():
                                      args.runs, args.cpu)
     native_file = native_times(["faketime", "2026-06-15 12:00:00", lab1gen], args.runs, args.cpu,
                                stdin=b"65535\n")
-    native_class = native_times([labgen, "lab67", "--year", "2026", "-o", "class", "--key",
-                                 "key.csv", "1-10000"], args.runs, args.cpu, fresh="class")
+    native_class = native_times([labgen, "lab67", "--year", "2026", "--full-names", "-o", "class",
+                                 "--key", "key.csv", "1-10000"], args.runs, args.cpu, fresh="class")
     driver = browser(args.chromium, args.chromedriver)
     try:
         driver.set_script_timeout(900)
@@ -118,7 +118,8 @@ def main():
             "labgen.file('lab1', 7, 2026).then((f) => { window.benchFile = f.bytes; done(); })")
         page_times(driver, "labgen.verify(window.benchFile, 2026, 2026)", 1)  # its worker starts
         page_verify = page_times(driver, "labgen.verify(window.benchFile, 2016, 2026)", args.runs)
-        page_class = page_times(driver, "labgen.batch('lab67', '1-10000', 2026)", args.runs)
+        page_class = page_times(driver, "labgen.batch('lab67', '1-10000', 2026, {fullNames: true})",
+                                args.runs)
         klass = page_times(driver, "labgen.batch('lab1', '1-30', 2026)", args.runs)
     finally:
         driver.quit()
