@@ -113,7 +113,12 @@ void write_class(const BatchPlan& plan, FolderMaker& folders, OutputBatch& batch
   BatchAssignment assignment(plan);
   try {
     generate_class(plan.lab, plan.year, plan.to_run, [&](const VariantOutcome& o) {
-      for (const BatchAssignment::Place place : assignment.take(o)) writer.write(o, place);
+      const std::vector<BatchAssignment::Place> places = assignment.take(o);
+      // A batch sure to be refused writes nothing more: its failure then costs the pass alone,
+      // not the writing and the removal of every file.
+      if (!assignment.clash_certain()) {
+        for (const BatchAssignment::Place place : places) writer.write(o, place);
+      }
       if (assignment.enough(o.variant)) throw Enough{};
     });
   } catch (const Enough&) {

@@ -159,6 +159,10 @@ std::vector<BatchAssignment::Place> BatchAssignment::take(const VariantOutcome& 
   }
   taken_.push_back(v);
   if (!plan_.with_roster) {
+    if (!clash_certain_ && !names_taken_.insert(file_name(plan_.lab, v, plan_.full_names)).second) {
+      clash_certain_ = true;
+      names_taken_.clear();
+    }
     places.push_back(std::nullopt);
     return places;
   }

@@ -101,12 +101,18 @@ class BatchAssignment {
   const VariantSet& left_out() const { return left_out_; }  // equal to a file of --unlike
   const std::vector<FailedRun>& failed() const { return failed_; }
 
+  // Two variants taken into the output folder share a file name: the batch will be refused
+  // (labgen/name_clash.h) however the pass goes on, so nothing more need be written for it.
+  bool clash_certain() const { return clash_certain_; }
+
  private:
   const BatchPlan& plan_;
   VariantSet taken_;
   VariantSet left_out_;
   std::vector<FailedRun> failed_;
-  std::size_t next_student_ = 0;  // the next student without a variant
+  std::size_t next_student_ = 0;       // the next student without a variant
+  std::set<std::string> names_taken_;  // of the pool variants in the output folder
+  bool clash_certain_ = false;
 };
 
 }  // namespace labgen

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 
 #include "labgen/messages.h"
 
@@ -9,6 +10,33 @@ namespace labgen {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
+
+// A file to remove: its folder's handle and its name there.
+struct Removal {
+  const lab::BatchFolder* folder;
+  std::string name;
+};
+
+// Removes the files, many of them on several threads at once. A removal may wait for the
+// disk (a file system that discards the blocks it frees, a journal busy with writeback), one
+// after another when alone; on threads the waits overlap (docs/PERFORMANCE.md).
+void remove_all(const std::vector<Removal>& removals) noexcept {
+  constexpr std::size_t kPerThread = 1024;  // fewer than this are removed on this thread
+  constexpr std::size_t kMostThreads = 8;
+  const std::size_t threads = std::min(kMostThreads, removals.size() / kPerThread);
+  const auto remove_every = [&](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < removals.size(); i += step) {
+      lab::remove_entry(*removals[i].folder, removals[i].name);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(remove_every, t, threads);
+  } catch (...) {  // no thread to be had: the rest on this one
+  }
+  remove_every(0, helpers.size() + 1);
+  for (std::thread& helper : helpers) helper.join();
+}
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -273,12 +301,15 @@ void OutputBatch::commit() {
       lab::flush_file_system(folder.open);
     }
   }
+  // The old files go once the batch is whole, after the key's rename.
+  std::vector<Removal> old_files;
   for (PendingFile* file : finished_) {
     if (file->kept_ != PendingFile::Kept::kNone) {
-      lab::remove_entry(holder(file->folder_), file->old_name_);
+      old_files.push_back({&holder(file->folder_), file->old_name_});
     }
     file->kept_ = PendingFile::Kept::kNone;
   }
+  remove_all(old_files);
 }
 
 std::string OutputBatch::temporary_name(int folder) {
@@ -386,12 +417,22 @@ void OutputBatch::flush_finished_files() const {
 }
 
 void OutputBatch::remove_temporaries() noexcept {
+  std::vector<Removal> temporaries;
+  try {
+    temporaries.reserve(files_.size());
+  } catch (...) {  // no memory: each removed here and now
+  }
   for (auto& file : files_) {
     if (file->committed_) continue;
     if (file->file_ != lab::kNoFile) lab::close_written_file(file->file_);
     file->file_ = lab::kNoFile;
-    lab::remove_entry(holder(file->folder_), file->temp_name_);
+    if (temporaries.capacity() > temporaries.size()) {
+      temporaries.push_back({&holder(file->folder_), std::move(file->temp_name_)});
+    } else {
+      lab::remove_entry(holder(file->folder_), file->temp_name_);
+    }
   }
+  remove_all(temporaries);
 }
 
 }  // namespace labgen

@@ -106,6 +106,25 @@ TEST(BatchPlan, CountModeSkipsUnlikeFilesAndStopsWhenFull) {
   EXPECT_TRUE(assignment.failed().empty()) << "a count-mode failure is no variant of the class";
 }
 
+// Without --full-names, --count's variants 10 and 100 share Lab_1_10.txt: from the second the
+// batch is sure to be refused, and the pass goes on only for the message.
+TEST(BatchPlan, SharedFileNameMakesTheRefusalCertain) {
+  GenerateRequest request = request_of(Lab::kLab1, {});
+  request.count = 200;
+  const BatchPlan plan = plan_of(request);
+  BatchAssignment assignment(plan);
+  for (std::uint16_t v = 1; v <= 99; ++v) assignment.take(written(v));
+  EXPECT_FALSE(assignment.clash_certain());
+  assignment.take(written(100));
+  EXPECT_TRUE(assignment.clash_certain());
+
+  request.full_names = true;
+  const BatchPlan full = plan_of(request);
+  BatchAssignment apart(full);
+  for (std::uint16_t v = 1; v <= 200; ++v) apart.take(written(v));
+  EXPECT_FALSE(apart.clash_certain());
+}
+
 // A listed variant that fails is reported; consecutive ones with one failure number together.
 TEST(BatchPlan, ListedFailuresRunTogether) {
   const BatchPlan plan = plan_of(request_of(Lab::kLab67, {1, 2, 3, 4, 6}));
