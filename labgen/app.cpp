@@ -61,6 +61,13 @@ int read_roster(const std::string& path, std::vector<RosterEntry>& students, std
         << tr("the roster '{1}' is not UTF-8, so it was read as Windows-1251 (Cyrillic)", path)
         << "\n";
   }
+  if (roster.ok && !roster.unknown_header.empty()) {
+    err << "labgen: "
+        << tr("the roster '{1}' has one column, so its first line '{2}' was taken as the "
+              "column's name, not as a student; if it is a student, put a line 'student' above it",
+              path, roster.unknown_header)
+        << "\n";
+  }
   if (!roster.ok) {
     usage_error(err, tr("roster '{1}', {2}; nothing was written", path, roster.error));
     return kExitUsage;

@@ -217,7 +217,10 @@ Roster parse_roster(std::string_view bytes) {
       variant_column = static_cast<int>(i);
     }
   }
-  if (student_column < 0 && headers.size() == 1 && variant_column < 0) student_column = 0;
+  if (student_column < 0 && headers.size() == 1 && variant_column < 0) {
+    student_column = 0;
+    roster.unknown_header = std::string(trimmed(headers[0]));
+  }
   std::vector<std::pair<std::size_t, std::string>> other_columns;  // index and name
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const std::string name(trimmed(headers[i]));

@@ -27,6 +27,9 @@ struct Roster {
   bool ok = false;
   std::string error;  // when not ok: "row 4: the name '../x' cannot be a folder: it holds..."
   bool windows_1251 = false;  // not UTF-8 or UTF-16: read as Windows-1251 (Cyrillic)
+  // A roster of one column whose first line is no known header: that line is taken as the
+  // column's name, and the teacher is told, since it might be a student.
+  std::string unknown_header;
   std::vector<RosterEntry> entries;
 };
 

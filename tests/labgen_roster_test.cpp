@@ -205,6 +205,15 @@ TEST(Roster, Encodings) {
             std::string::npos);
 }
 
+TEST(Roster, OneColumnUnderNoKnownHeader) {
+  // Its first line is taken as the column's name and kept for the note that says so, since a
+  // roster written without a header would otherwise lose its first student unseen.
+  EXPECT_EQ(labgen::parse_roster("Список группы\nИванов\n").unknown_header, "Список группы");
+  EXPECT_EQ(labgen::parse_roster("Иванов И.И.\nПетров П.П.\n").unknown_header, "Иванов И.И.");
+  EXPECT_EQ(labgen::parse_roster(" ФИО \nИванов\n").unknown_header, "");
+  EXPECT_EQ(labgen::parse_roster("ФИО;Группа\nИванов;1\n").unknown_header, "");
+}
+
 TEST(Roster, Columns) {
   const struct {
     std::string_view text;
