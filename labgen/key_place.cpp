@@ -4,11 +4,19 @@
 #include <system_error>
 
 #include "labgen/messages.h"
+#include "labgen/roster.h"
 
 namespace labgen {
 namespace {
 
 namespace fs = std::filesystem;
+
+// One folder name as a file system that folds case and composes characters sees it (Windows,
+// macOS): "Группа 1" and "группа 1" are one folder there, so a key in either is refused.
+std::string identity_of(const fs::path& name) {
+  const std::u8string text = name.u8string();
+  return folder_identity(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
 
 // The path read as UTF-8 on every system, made absolute and resolved as far as it exists.
 fs::path resolved(const std::string& text) {
@@ -30,7 +38,7 @@ bool key_folder_among_files(const std::string& key_folder, const std::string& ou
   const fs::path output = resolved(output_folder);
   auto k = key.begin();
   for (auto o = output.begin(); o != output.end(); ++o, ++k) {
-    if (k == key.end() || *k != *o) return false;
+    if (k == key.end() || (*k != *o && identity_of(*k) != identity_of(*o))) return false;
   }
   return true;
 }

@@ -314,6 +314,8 @@ def group_key_place(work):
              outside),
             (["--key", "key.csv"], ".", "e.g. --key ../key.csv"),
             (["-o", ".", "--key", "./keys/key.csv"], ".", "e.g. --key ../key.csv"),
+            # One folder where file systems fold case (Windows, macOS), so refused everywhere.
+            (["-o", "Группа 1", "--key", "группа 1/key.csv"], "Группа 1", outside),
     ):
         before = tree(work)
         status, _, err = run(["lab5", "--year", "2026", *args, "1-3"], work)
