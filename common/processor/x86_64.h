@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <initializer_list>
 
 namespace lab::processor {
 
@@ -94,7 +95,13 @@ inline bool vector_unit_available(VectorUnit unit) {
   __builtin_cpu_init();
   switch (unit) {
     case VectorUnit::kX86_64_V4:
-      return __builtin_cpu_supports("x86-64-v4") != 0;
+      // The level's AVX-512 parts with the AVX2-level parts they build on, by the names that
+      // every compiler's builtin knows (clang 16 has no name for the level itself).
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+             __builtin_cpu_supports("fma");
     case VectorUnit::kAvx2:
       return __builtin_cpu_supports("avx2") != 0;
     case VectorUnit::kBaseline:
