@@ -17,6 +17,7 @@
 #include "labgen/messages.h"
 #include "labgen/output_batch.h"
 #include "labgen/platform/folders.h"
+#include "labgen/roster.h"
 
 namespace labgen {
 namespace {
@@ -302,57 +303,6 @@ std::string trimmed(std::string_view text) {
 
 std::string where(std::size_t row, std::size_t column, const std::string& header) {
   return tr("row {1}, column {2} ({3})", row, column, header);
-}
-
-// A roster or answers saved by a spreadsheet in Windows-1251: its bytes as UTF-8. Text that is
-// valid UTF-8 is kept as it is.
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80         ? 1
-                               : (c >> 5) == 6  ? 2
-                               : (c >> 4) == 14 ? 3
-                               : (c >> 3) == 30 ? 4
-                                                : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-std::string text_as_utf8(const std::string& bytes) {
-  if (valid_utf8(bytes)) return bytes;
-  std::string out;
-  for (const char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    unsigned code = c;
-    if (c >= 0xC0)
-      code = 0x410 + (c - 0xC0);  // А..я
-    else if (c == 0xA8)
-      code = 0x401;  // Ё
-    else if (c == 0xB8)
-      code = 0x451;  // ё
-    else if (c == 0xB9)
-      code = 0x2116;  // №
-    else if (c == 0xA0)
-      code = 0xA0;
-    else if (c >= 0x80)
-      code = 0xFFFD;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -720,7 +670,14 @@ int run_grade(std::span<const std::string_view> args, std::ostream& out, std::os
   const std::optional<std::string> answers_bytes =
       read_text(request.answers_path, kLongestRoster, tr("answers"), err);
   if (!answers_bytes) return 1;
-  const std::string answers = text_as_utf8(*answers_bytes);
+  bool windows_1251 = false;
+  std::string why;
+  const std::string answers = spreadsheet_text(*answers_bytes, windows_1251, why);
+  if (!why.empty()) {
+    err << "labgen grade: " << tr("cannot read the answers '{1}': {2}", request.answers_path, why)
+        << "\n";
+    return 1;
+  }
 
   lab::settle_floating_point();
   const GradeReport report = grade_answers(key.table, answers, request.tolerances, request.points);

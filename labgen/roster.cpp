@@ -139,6 +139,10 @@ std::string csv_fault(const CsvReader& reader) {
 
 }  // namespace
 
+std::string spreadsheet_text(std::string_view bytes, bool& windows_1251, std::string& error) {
+  return roster_text(bytes, windows_1251, error);
+}
+
 StudentFolder student_folder_name(std::string_view name) {
   StudentFolder result;
   if (name.empty()) {

@@ -40,6 +40,10 @@ struct Roster {
 // rows.
 Roster parse_roster(std::string_view bytes);
 
+// Text as a spreadsheet saves it, in UTF-8: UTF-8 with or without its byte order mark, UTF-16
+// by its mark, else Windows-1251 (and `windows_1251` set); `error` says why it has no text.
+std::string spreadsheet_text(std::string_view bytes, bool& windows_1251, std::string& error);
+
 // The folder of a student's name, or why it can be none.
 struct StudentFolder {
   std::string folder;   // when `refusal` is empty

@@ -185,13 +185,17 @@ def case_class(tmp, key):
                 check(g["c2_b_points"] == "2" and g["c2_r2_points"] == "1" and
                       g["c3_dw_p_points"] == "0", f"a 1% slip within c2_* tolerance only: {g}")
 
-    # Answers saved by a spreadsheet in Windows-1251, by variant, with commas.
+    # Answers saved by a spreadsheet in Windows-1251, UTF-16 ("Unicode text") or UTF-8 with its
+    # mark, by variant, with commas.
     by_variant = [{"вариант": r["variant"], "c2_r2": r["c2_r2"].replace(".", ",")} for r in key]
-    write_answers(Path(tmp, "ответы1251.csv"), by_variant, ["вариант", "c2_r2"], ",", "cp1251")
-    status, out, err = run(["grade", "--key", "ключ.csv", "ответы1251.csv"], tmp)
-    if check(status == 0, f"answers in Windows-1251 by variant: {err}"):
-        grades = list(csv.DictReader(io.StringIO(out)))
-        check(all(g["total"] == "1" for g in grades), "every quoted decimal comma is right")
+    for encoding in ("cp1251", "utf-16", "utf-8-sig"):
+        write_answers(Path(tmp, f"ответы-{encoding}.csv"), by_variant, ["вариант", "c2_r2"], ",",
+                      encoding)
+        status, out, err = run(["grade", "--key", "ключ.csv", f"ответы-{encoding}.csv"], tmp)
+        if check(status == 0, f"answers in {encoding} by variant: {err}"):
+            grades = list(csv.DictReader(io.StringIO(out)))
+            check(all(g["total"] == "1" for g in grades),
+                  f"{encoding}: every quoted decimal comma is right")
 
 
 def case_factors(tmp):
