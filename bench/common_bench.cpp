@@ -52,8 +52,8 @@ void BM_DeviateSums150(benchmark::State& state) {
     start = deviate_sums(start, 150, sums);
     benchmark::DoNotOptimize(sums);
   }
-  state.counters["draws/s"] =
-      benchmark::Counter(1800.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draws/s"] = benchmark::Counter(1800.0 * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeviateSums150);
 

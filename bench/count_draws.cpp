@@ -17,8 +17,8 @@ std::uint64_t count(lab::PositioningRule rule, std::uint16_t variant, std::uint1
                     void (*generate)(lab::RandomSource&, TableT&)) {
   lab::RandomSource source;
   TableT table;
-  lab::position_and_generate(rule, variant, [=] { return year; }, source,
-                             [&] { generate(source, table); });
+  lab::position_and_generate(
+      rule, variant, [=] { return year; }, source, [&] { generate(source, table); });
   return source.real_draws() + source.below_draws();
 }
 
@@ -35,11 +35,11 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "lab1") == 0) {
     draws = count(lab::PositioningRule::RepeatCalls, variant, year, &lab::generate_lab1_table);
   } else if (std::strcmp(argv[1], "lab5") == 0) {
-    draws = count(lab::PositioningRule::FirstCallThenRepeat, variant, year,
-                  &lab::generate_lab5_table);
+    draws =
+        count(lab::PositioningRule::FirstCallThenRepeat, variant, year, &lab::generate_lab5_table);
   } else if (std::strcmp(argv[1], "lab67") == 0) {
-    draws = count(lab::PositioningRule::SkipYearPlusVariant, variant, year,
-                  &lab::generate_lab67_table);
+    draws =
+        count(lab::PositioningRule::SkipYearPlusVariant, variant, year, &lab::generate_lab67_table);
   } else {
     std::fprintf(stderr, "count_draws: unknown program %s\n", argv[1]);
     return 2;

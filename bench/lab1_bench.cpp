@@ -20,11 +20,12 @@ void BM_Lab1Variant65535(benchmark::State& state) {
     RandomSource source;
     Lab1Table table;
     Lab1Trace trace;
-    position_and_generate(PositioningRule::RepeatCalls, 65535, [] { return kYear; }, source,
-                          [&] {
-                            generate_lab1_table(source, table, trace);
-                            attempts += trace.y_attempts + trace.z_attempts;
-                          });
+    position_and_generate(
+        PositioningRule::RepeatCalls, 65535, [] { return kYear; }, source,
+        [&] {
+          generate_lab1_table(source, table, trace);
+          attempts += trace.y_attempts + trace.z_attempts;
+        });
     benchmark::DoNotOptimize(table);
     // The generator's own draws; the discarded ones cost one jump.
     draws += source.real_draws() + source.below_draws() - kYear;
@@ -61,8 +62,8 @@ void BM_Lab1ScreenZAttempt(benchmark::State& state) {
   std::int64_t screened = 0;
   for (auto _ : state) {
     start = RandomSource::step_map(lab1_detail::kAttemptDraws)(start);
-    screened += lab1_detail::z_screened_out(start, y, x,
-                                            lab1_detail::screen_band(lab1_detail::kZBand));
+    screened +=
+        lab1_detail::z_screened_out(start, y, x, lab1_detail::screen_band(lab1_detail::kZBand));
   }
   state.counters["screened_out"] =
       benchmark::Counter(static_cast<double>(screened), benchmark::Counter::kAvgIterations);

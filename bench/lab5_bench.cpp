@@ -17,8 +17,9 @@ void BM_Lab5Variant65535(benchmark::State& state) {
     clear_fp_flags();
     RandomSource source;
     Lab5Table table;
-    position_and_generate(PositioningRule::FirstCallThenRepeat, 65535, [] { return kYear; },
-                          source, [&] { generate_lab5_table(source, table); });
+    position_and_generate(
+        PositioningRule::FirstCallThenRepeat, 65535, [] { return kYear; }, source,
+        [&] { generate_lab5_table(source, table); });
     benchmark::DoNotOptimize(table);
     // The generator's own draws; the discarded ones cost one jump.
     draws += source.real_draws() + source.below_draws() - kYear;

@@ -11,9 +11,9 @@ void BM_Lab67Variant63509(benchmark::State& state) {
   for (auto _ : state) {
     RandomSource source;
     Lab67Table table;
-    position_and_generate(PositioningRule::SkipYearPlusVariant, 63509,
-                          [] { return std::uint16_t{2026}; }, source,
-                          [&] { generate_lab67_table(source, table); });
+    position_and_generate(
+        PositioningRule::SkipYearPlusVariant, 63509, [] { return std::uint16_t{2026}; }, source,
+        [&] { generate_lab67_table(source, table); });
     benchmark::DoNotOptimize(table);
   }
 }

@@ -88,7 +88,6 @@ std::int64_t steady_ns() {
 
 }  // namespace
 
-
 namespace attempt_runner_detail {
 
 void Crew::wake_all(std::uint64_t id) {
@@ -164,9 +163,9 @@ void AttemptRunner::worker_main(int thread) {
       }
       ledger.inside.store(nullptr, std::memory_order_release);
     }
-    ledger.worked.store(ledger.worked.load(std::memory_order_relaxed) +
-                            (attempt_runner_detail::ticks() - joining),
-                        std::memory_order_relaxed);
+    ledger.worked.store(
+        ledger.worked.load(std::memory_order_relaxed) + (attempt_runner_detail::ticks() - joining),
+        std::memory_order_relaxed);
   };
   for (;;) {
     if (stopping_.load()) return;
@@ -190,9 +189,9 @@ void AttemptRunner::worker_main(int thread) {
     }
     const std::uint64_t waiting = attempt_runner_detail::ticks();
     const bool found = spin_until(ready, kHotSpinTicks);
-    ledger.spun.store(ledger.spun.load(std::memory_order_relaxed) +
-                          (attempt_runner_detail::ticks() - waiting),
-                      std::memory_order_relaxed);
+    ledger.spun.store(
+        ledger.spun.load(std::memory_order_relaxed) + (attempt_runner_detail::ticks() - waiting),
+        std::memory_order_relaxed);
     if (found) {
       if (stopping_.load()) return;
       join();

@@ -62,7 +62,6 @@ namespace attempt_runner_detail {
 
 inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
-
 // How a block of attempts ended on one thread.
 struct BlockEnd {
   std::uint64_t index = kNone;  // the attempt that ends the loop; kNone: none in the block
@@ -172,11 +171,11 @@ inline constexpr std::uint64_t kBackupTicks = 30000;  // about 10 us
 //   the attempts are dealt out in blocks to the search's lanes, in turn: block k of the search
 //   belongs to lane k % lanes. The first kSmallLaneBlocks blocks of each lane hold kLaneBlock
 //   attempts, so that a search that ends soon is shared from its start; the later ones
-//   kLargeLaneBlock, since each block costs a jump of the stream and a fault test. Lane 0 is the caller's, lanes 1 .. lanes - 1 those
-//   of the hot workers. Each lane's blocks are taken from a counter of its own, which only
-//   its thread touches until the others have run out of their lanes and take what it has
-//   left; besides, a thread only shows, in its own cache line, the block it is in, and reads
-//   the least ending index found so far.
+//   kLargeLaneBlock, since each block costs a jump of the stream and a fault test. Lane 0 is the
+//   caller's, lanes 1 .. lanes - 1 those of the hot workers. Each lane's blocks are taken from a
+//   counter of its own, which only its thread touches until the others have run out of their lanes
+//   and take what it has left; besides, a thread only shows, in its own cache line, the block it is
+//   in, and reads the least ending index found so far.
 // - From there on the attempts are taken in chunks of kSharedChunk from one counter by every
 //   thread that comes, the sleeping workers too, which the first worker to get there wakes.
 //   A chunk takes some 15 us, so the counter is met seldom; 128 shared a long search best of
@@ -232,9 +231,7 @@ template <class Result, class Attempt>
 class Search final : public SearchBase {
  public:
   Search(int threads, Crew* crew)
-      : SearchBase(kind_of<Search>()),
-        crew_(crew),
-        slots_(static_cast<std::size_t>(threads)) {}
+      : SearchBase(kind_of<Search>()), crew_(crew), slots_(static_cast<std::size_t>(threads)) {}
 
   // Sets the search up afresh, a new one or one that no thread is in any more: attempts
   // `first` .. `shared_from` - 1 go to `lanes` lanes, the rest to shared chunks. Published to
@@ -414,7 +411,7 @@ class Search final : public SearchBase {
   std::uint64_t shared_from_ = 0;
   Crew* const crew_;
   std::optional<Attempt> attempt_;
-  std::vector<Slot> slots_;  // per thread
+  std::vector<Slot> slots_;                            // per thread
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
   Counter next_chunk_;
   std::atomic<bool> woken_{false};
@@ -475,8 +472,8 @@ class AttemptRunner {
     }
     const int hot = hot_.load(std::memory_order_relaxed) + 1;
     const int participants = participants_.load(std::memory_order_relaxed);
-    std::unique_ptr<SearchBase> search = spare_search(kind_of<Search<Result, Attempt>>());
-    if (search == nullptr) search = std::make_unique<Search<Result, Attempt>>(threads(), &crew_);
+    std::unique_ptr<SearchBase> search = spare_search(kind_of<Search<Result, Attempt> >());
+    if (search == nullptr) search = std::make_unique<Search<Result, Attempt> >(threads(), &crew_);
     auto* const searching = static_cast<Search<Result, Attempt>*>(search.get());
     const int lanes = hot < participants ? hot : participants;
     const bool very_long = expected == SearchLength::kVeryLong && participants > lanes;
@@ -546,9 +543,9 @@ class AttemptRunner {
   std::uint64_t worked_before_ = 0;
   std::uint64_t searches_ = 0;
   // Searches that are over but that a worker may still be in.
-  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase>> retired_;
+  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase> > retired_;
   // Searches that nobody is in, kept to be set up again (allocating one costs more).
-  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase>> spare_;
+  std::vector<std::unique_ptr<attempt_runner_detail::SearchBase> > spare_;
   alignas(64) std::atomic<attempt_runner_detail::SearchBase*> open_{nullptr};
   std::atomic<std::uint64_t> open_id_{0};    // the open search's id, 0: none
   std::atomic<std::uint32_t> open_word_{0};  // bumped when a search opens

@@ -109,7 +109,8 @@ namespace checks_detail {
 [[gnu::always_inline]] inline std::int32_t trunc_int32(
     Extended x, std::source_location where = std::source_location::current()) {
   std::int32_t chopped;
-  if (chop_int32_inside(x, chopped)) [[likely]] return chopped;
+  if (chop_int32_inside(x, chopped)) [[likely]]
+    return chopped;
   return checks_detail::trunc_int32_rest(x, where);
 }
 

@@ -41,8 +41,8 @@ class ConsoleInput {
   bool eof_ = false;
   bool have_ = false;
   int current_ = 0;
-  bool lf_due_ = false;   // a bare LF was turned into CR; its LF comes next
-  bool after_cr_ = false; // the last raw byte was CR
+  bool lf_due_ = false;    // a bare LF was turned into CR; its LF comes next
+  bool after_cr_ = false;  // the last raw byte was CR
 };
 
 // Parses a token as read_int32 does; returns false when it is not an integer.

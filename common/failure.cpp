@@ -13,23 +13,23 @@ namespace {
 // Unit numbers of the report's place. Append new units; never renumber, since reports that
 // users have kept refer to these numbers.
 constexpr std::array<std::string_view, 17> kPlaceUnits = {
-    "",                        // 0: a unit not in this table
-    "common/run_frame.cpp",    // 1
-    "common/text_stream.cpp",  // 2
-    "common/console.cpp",      // 3
-    "common/checks.h",         // 4
-    "common/checks.cpp",       // 5
-    "common/float48.cpp",      // 6
-    "common/float48.h",        // 7
-    "common/run_frame.h",      // 8
-    "common/table.h",          // 9
-    "lab1/generator.cpp",      // 10
-    "lab5/generator.cpp",      // 11
-    "lab67/generator.cpp",     // 12
+    "",                           // 0: a unit not in this table
+    "common/run_frame.cpp",       // 1
+    "common/text_stream.cpp",     // 2
+    "common/console.cpp",         // 3
+    "common/checks.h",            // 4
+    "common/checks.cpp",          // 5
+    "common/float48.cpp",         // 6
+    "common/float48.h",           // 7
+    "common/run_frame.h",         // 8
+    "common/table.h",             // 9
+    "lab1/generator.cpp",         // 10
+    "lab5/generator.cpp",         // 11
+    "lab67/generator.cpp",        // 12
     "common/normal_deviate.cpp",  // 13
-    "common/real_text.cpp",    // 14
-    "common/fpu.cpp",          // 15
-    "lab5/generator.h",        // 16
+    "common/real_text.cpp",       // 14
+    "common/fpu.cpp",             // 15
+    "lab5/generator.h",           // 16
 };
 
 }  // namespace

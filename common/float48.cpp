@@ -31,8 +31,8 @@ Float48 Float48::from_extended_edge(Extended x, std::source_location where) {
   // A magnitude inside the range whose nearest double is not: the tie check of the fast path
   // would not have been reached, so round from the Extended bits here.
   const unsigned sign = bits.sign_exponent >> 15;
-  const Float48Parts parts =
-      (kept >> 40) ? Float48Parts{sign, exponent + 1, kept >> 1} : Float48Parts{sign, exponent, kept};
+  const Float48Parts parts = (kept >> 40) ? Float48Parts{sign, exponent + 1, kept >> 1}
+                                          : Float48Parts{sign, exponent, kept};
   return Float48(Float48Held::from_parts(parts));
 }
 

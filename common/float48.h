@@ -30,7 +30,8 @@ class Float48 {
   static Float48 from_extended(Extended x,
                                std::source_location where = std::source_location::current()) {
     Float48Held held;
-    if (Float48Held::store(x, held)) [[likely]] return Float48(held);
+    if (Float48Held::store(x, held)) [[likely]]
+      return Float48(held);
     return from_extended_rest(x, where);
   }
 
@@ -48,7 +49,8 @@ class Float48 {
   static Float48 from_extended_bits(ExtendedBits bits,
                                     std::source_location where = std::source_location::current()) {
     Float48Parts parts;
-    if (float48_parts_of(bits, parts)) [[likely]] return Float48(Float48Held::from_parts(parts));
+    if (float48_parts_of(bits, parts)) [[likely]]
+      return Float48(Float48Held::from_parts(parts));
     return from_extended_rest(extended_from_bits(bits), where);
   }
 

@@ -26,9 +26,7 @@ inline constexpr int kFaultDivideByZero = 0x04;
 inline constexpr int kFaultOverflow = 0x08;
 
 // The pending faults of the calling thread: its Extended operations' and its double unit's.
-inline int raised_fp_faults() {
-  return extended_unit_faults() | processor::double_unit_faults();
-}
+inline int raised_fp_faults() { return extended_unit_faults() | processor::double_unit_faults(); }
 
 inline void clear_fp_flags() {
   soft::thread_flags = 0;

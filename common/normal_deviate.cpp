@@ -30,7 +30,6 @@ constexpr int kLanes = kDeviateLanes;
   return state;
 }
 
-
 using DeviateSums = std::uint32_t (*)(std::uint32_t, int, std::uint64_t*);
 
 LAB_BUILD_FOR_AVX2 std::uint32_t deviate_sums_avx2(std::uint32_t state, int count,

@@ -44,9 +44,7 @@ class RandomSource {
   }
 
   // The value k of a random_real draw that leaves the stream at `state`: k / 2^32 is the draw.
-  static constexpr std::uint32_t real_numerator(std::uint32_t state) {
-    return state ^ 0x80000000u;
-  }
+  static constexpr std::uint32_t real_numerator(std::uint32_t state) { return state ^ 0x80000000u; }
 
   // k / 2^32 for k = new state XOR 2^31: 0 <= r < 1; exactly 0.5 when the new state is 0.
   Extended random_real() {

@@ -66,8 +66,7 @@ inline constexpr int kMaxExponent = 0x7FFF;
 inline constexpr ExtendedBits kDefaultNaN{0xC000000000000000u, 0xFFFF};
 
 constexpr ExtendedBits pack(bool sign, int exponent, std::uint64_t significand) {
-  return ExtendedBits{significand,
-                      static_cast<std::uint16_t>((sign ? 0x8000 : 0) | exponent)};
+  return ExtendedBits{significand, static_cast<std::uint16_t>((sign ? 0x8000 : 0) | exponent)};
 }
 constexpr bool sign_of(ExtendedBits x) { return (x.sign_exponent >> 15) != 0; }
 constexpr int exponent_of(ExtendedBits x) { return x.sign_exponent & kMaxExponent; }
@@ -85,8 +84,7 @@ constexpr bool both_normal(ExtendedBits a, ExtendedBits b) {
   return ((a.significand & b.significand) >> 63) != 0 && field_a >= 4 && field_b >= 4;
 }
 constexpr bool is_nan(ExtendedBits x) {
-  return exponent_of(x) == kMaxExponent && (x.significand >> 63) != 0 &&
-         (x.significand << 1) != 0;
+  return exponent_of(x) == kMaxExponent && (x.significand >> 63) != 0 && (x.significand << 1) != 0;
 }
 constexpr bool is_signaling_nan(ExtendedBits x) {
   return is_nan(x) && (x.significand & (std::uint64_t{1} << 62)) == 0;
@@ -125,7 +123,8 @@ constexpr Unpacked unpack_finite(ExtendedBits x) {
 
 // (significand, extra) shifted right by `count` >= 1, with every bit shifted out of `extra`
 // kept as a sticky bit in its lowest place.
-LAB_SOFT_INLINE constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra, int count) {
+LAB_SOFT_INLINE constexpr void shift_right_jam(std::uint64_t& significand, std::uint64_t& extra,
+                                               int count) {
   if (count < 64) {
     extra = (significand << (64 - count)) | (extra != 0 ? 1u : 0u);
     significand >>= count;
@@ -141,7 +140,8 @@ LAB_SOFT_INLINE constexpr void shift_right_jam(std::uint64_t& significand, std::
 // The significand shifted right by `count` >= 1 into a 128-bit (significand, extra) pair, the
 // bits shifted out of those 128 kept as a sticky bit in its lowest place. A subtraction needs
 // the full window: its result may lose a leading bit, which moves the round bit down by one.
-LAB_SOFT_INLINE constexpr void shift_right_jam_wide(std::uint64_t& significand, std::uint64_t& extra, int count) {
+LAB_SOFT_INLINE constexpr void shift_right_jam_wide(std::uint64_t& significand,
+                                                    std::uint64_t& extra, int count) {
   if (count < 64) {
     extra = significand << (64 - count);
     significand >>= count;
@@ -183,7 +183,8 @@ constexpr Wide multiply_64x64_limbs(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t high_low = a_high * b_low;
   const std::uint64_t high_high = a_high * b_high;
   // The middle column: three terms below 2^32 each, so no carry is lost.
-  const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
+  const std::uint64_t middle =
+      (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
   return Wide{high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
               (middle << 32) | (low_low & 0xFFFFFFFFu)};
 }
@@ -234,8 +235,7 @@ constexpr QuotientRemainder divide_128_by_64_limbs(std::uint64_t high, std::uint
                            (middle << 32) + low_low - digit_low * divisor};
 }
 
-LAB_SOFT_INLINE constexpr QuotientRemainder divide_128_by_64(std::uint64_t high,
-                                                             std::uint64_t low,
+LAB_SOFT_INLINE constexpr QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
                                                              std::uint64_t divisor) {
   if (!std::is_constant_evaluated()) {
     std::uint64_t quotient;
@@ -253,11 +253,11 @@ namespace detail {
 
 // round_pack outside the normal range: denormalised and rounded there, or overflow.
 LAB_SOFT_OUTLINE constexpr Result round_pack_outside(bool sign, int exponent,
-                                                     std::uint64_t significand,
-                                                     std::uint64_t extra, unsigned flags) {
+                                                     std::uint64_t significand, std::uint64_t extra,
+                                                     unsigned flags) {
   if (exponent <= 0) {
-    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} ||
-                      !rounds_up(significand, extra);
+    const bool tiny =
+        exponent < 0 || significand != ~std::uint64_t{0} || !rounds_up(significand, extra);
     shift_right_jam(significand, extra, 1 - exponent);
     if (extra != 0) flags |= tiny ? kFlagInexact | kFlagUnderflow : kFlagInexact;
     if (rounds_up(significand, extra)) ++significand;
@@ -302,8 +302,7 @@ constexpr Result propagate_nan(ExtendedBits a, ExtendedBits b) {
   const std::uint64_t quiet = std::uint64_t{1} << 62;
   const bool a_nan = is_nan(a);
   const bool b_nan = is_nan(b);
-  const unsigned flags =
-      (is_signaling_nan(a) || is_signaling_nan(b)) ? kFlagInvalid : unsigned{0};
+  const unsigned flags = (is_signaling_nan(a) || is_signaling_nan(b)) ? kFlagInvalid : unsigned{0};
   ExtendedBits pick = a;
   if (!a_nan) {
     pick = b;
@@ -357,10 +356,11 @@ LAB_SOFT_INLINE constexpr Result add_magnitudes(bool sign, Unpacked a, Unpacked 
 }
 
 // |a| - |b|, with a's sign when |a| is larger; an exact zero is +0.
-LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpacked b,
+                                                     unsigned flags) {
   {
-    const bool swap = a.exponent < b.exponent ||
-                      (a.exponent == b.exponent && a.significand < b.significand);
+    const bool swap =
+        a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
     const Unpacked larger = swap ? b : a;
     const Unpacked smaller = swap ? a : b;
     a = larger;
@@ -393,7 +393,8 @@ LAB_SOFT_INLINE constexpr Result subtract_magnitudes(bool sign, Unpacked a, Unpa
   return round_pack(sign, exponent, high, low, flags);
 }
 
-LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpacked b,
+                                                   unsigned flags) {
   const Wide product = multiply_64x64(a.significand, b.significand);
   std::uint64_t high = product.high;
   std::uint64_t low = product.low;
@@ -407,7 +408,8 @@ LAB_SOFT_INLINE constexpr Result multiply_unpacked(bool sign, Unpacked a, Unpack
   return round_pack(sign, exponent, high, low, flags);
 }
 
-LAB_SOFT_INLINE constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b, unsigned flags) {
+LAB_SOFT_INLINE constexpr Result divide_unpacked(bool sign, Unpacked a, Unpacked b,
+                                                 unsigned flags) {
   // The quotient of the significands scaled to 64 bits, and a remainder that rounds it. The
   // dividend is a's significand times 2^64 or 2^63, whichever keeps the quotient below 2^64
   // and at 2^63 or above.
@@ -465,7 +467,8 @@ LAB_SOFT_OUTLINE constexpr Result add_special(ExtendedBits a, ExtendedBits b, bo
 }
 
 LAB_SOFT_INLINE constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b, bool subtract) {
-  if (!both_normal(a, b)) [[unlikely]] return add_special(a, b, subtract);
+  if (!both_normal(a, b)) [[unlikely]]
+    return add_special(a, b, subtract);
   const bool sign_a = sign_of(a);
   const bool sign_b = sign_of(b) != subtract;
   const detail::Unpacked ua{sign_a, exponent_of(a), a.significand};
@@ -474,8 +477,12 @@ LAB_SOFT_INLINE constexpr Result add_or_subtract(ExtendedBits a, ExtendedBits b,
                           : detail::subtract_magnitudes(sign_a, ua, ub, 0);
 }
 
-LAB_SOFT_INLINE constexpr Result add(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, false); }
-LAB_SOFT_INLINE constexpr Result subtract(ExtendedBits a, ExtendedBits b) { return add_or_subtract(a, b, true); }
+LAB_SOFT_INLINE constexpr Result add(ExtendedBits a, ExtendedBits b) {
+  return add_or_subtract(a, b, false);
+}
+LAB_SOFT_INLINE constexpr Result subtract(ExtendedBits a, ExtendedBits b) {
+  return add_or_subtract(a, b, true);
+}
 
 LAB_SOFT_OUTLINE constexpr Result multiply_special(ExtendedBits a, ExtendedBits b) {
   if (is_unsupported(a) || is_unsupported(b)) return Result{kDefaultNaN, kFlagInvalid};
@@ -489,12 +496,12 @@ LAB_SOFT_OUTLINE constexpr Result multiply_special(ExtendedBits a, ExtendedBits 
     return Result{pack(sign, kMaxExponent, kIntegerBit), flags};
   }
   if (is_zero(a) || is_zero(b)) return Result{pack(sign, 0, 0), flags};
-  return detail::multiply_unpacked(sign, detail::unpack_finite(a), detail::unpack_finite(b),
-                                   flags);
+  return detail::multiply_unpacked(sign, detail::unpack_finite(a), detail::unpack_finite(b), flags);
 }
 
 LAB_SOFT_INLINE constexpr Result multiply(ExtendedBits a, ExtendedBits b) {
-  if (!both_normal(a, b)) [[unlikely]] return multiply_special(a, b);
+  if (!both_normal(a, b)) [[unlikely]]
+    return multiply_special(a, b);
   return detail::multiply_unpacked(sign_of(a) != sign_of(b),
                                    detail::Unpacked{false, exponent_of(a), a.significand},
                                    detail::Unpacked{false, exponent_of(b), b.significand}, 0);
@@ -520,7 +527,8 @@ LAB_SOFT_OUTLINE constexpr Result divide_special(ExtendedBits a, ExtendedBits b)
 }
 
 LAB_SOFT_INLINE constexpr Result divide(ExtendedBits a, ExtendedBits b) {
-  if (!both_normal(a, b)) [[unlikely]] return divide_special(a, b);
+  if (!both_normal(a, b)) [[unlikely]]
+    return divide_special(a, b);
   return detail::divide_unpacked(sign_of(a) != sign_of(b),
                                  detail::Unpacked{false, exponent_of(a), a.significand},
                                  detail::Unpacked{false, exponent_of(b), b.significand}, 0);
@@ -692,8 +700,9 @@ constexpr Result from_double(double d) {
   if (biased == 0x7FF) {
     if (fraction == 0) return Result{pack(sign, kMaxExponent, kIntegerBit), 0};
     const bool signaling = (fraction >> 51) == 0;
-    return Result{pack(sign, kMaxExponent, kIntegerBit | (std::uint64_t{1} << 62) | (fraction << 11)),
-                  signaling ? kFlagInvalid : unsigned{0}};
+    return Result{
+        pack(sign, kMaxExponent, kIntegerBit | (std::uint64_t{1} << 62) | (fraction << 11)),
+        signaling ? kFlagInvalid : unsigned{0}};
   }
   if (biased == 0) {
     if (fraction == 0) return Result{pack(sign, 0, 0), 0};
@@ -712,14 +721,15 @@ struct DoubleResult {
 constexpr DoubleResult to_double(ExtendedBits a) {
   const bool sign = sign_of(a);
   const std::uint64_t sign_bit = std::uint64_t{sign} << 63;
-  if (is_unsupported(a)) return DoubleResult{std::bit_cast<double>(0xFFF8000000000000u), kFlagInvalid};
+  if (is_unsupported(a))
+    return DoubleResult{std::bit_cast<double>(0xFFF8000000000000u), kFlagInvalid};
   if (is_nan(a)) {
     const unsigned flags = is_signaling_nan(a) ? kFlagInvalid : unsigned{0};
     const std::uint64_t payload = (a.significand << 1) >> 12;
-    return DoubleResult{
-        std::bit_cast<double>(sign_bit | 0x7FF8000000000000u | payload), flags};
+    return DoubleResult{std::bit_cast<double>(sign_bit | 0x7FF8000000000000u | payload), flags};
   }
-  if (exponent_of(a) == kMaxExponent) return DoubleResult{std::bit_cast<double>(sign_bit | 0x7FF0000000000000u), 0};
+  if (exponent_of(a) == kMaxExponent)
+    return DoubleResult{std::bit_cast<double>(sign_bit | 0x7FF0000000000000u), 0};
   if (is_zero(a)) return DoubleResult{std::bit_cast<double>(sign_bit), 0};
   unsigned flags = 0;  // a subnormal operand raises no denormal flag on a store
   const detail::Unpacked u = detail::unpack_finite(a);

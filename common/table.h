@@ -35,7 +35,7 @@ class Table {
   friend bool operator==(const Table&, const Table&) = default;
 
  private:
-  std::array<Element, static_cast<std::size_t>(Rows * Cols)> cells_{};
+  std::array<Element, static_cast<std::size_t>(Rows* Cols)> cells_{};
 };
 
 }  // namespace lab

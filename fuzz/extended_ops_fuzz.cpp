@@ -25,8 +25,9 @@
 #include "common/fpu.h"
 #include "common/soft_extended.h"
 
-static_assert(!lab::kExtendedIsSoft,
-              "extended_ops_fuzz compares the software Extended with the x87 unit: build it on x86");
+static_assert(
+    !lab::kExtendedIsSoft,
+    "extended_ops_fuzz compares the software Extended with the x87 unit: build it on x86");
 
 namespace {
 
@@ -50,19 +51,23 @@ Hardware hw_binary(char op, long double a, long double b) {
   switch (op) {
     case '+':
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfaddp\n\tfstpt %0\n\tfnstsw %1"
-                   : "=m"(r), "=m"(status) : "m"(a), "m"(b));
+                   : "=m"(r), "=m"(status)
+                   : "m"(a), "m"(b));
       break;
     case '-':  // st(1) = a, st(0) = b; st(1) - st(0), popped
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfsubrp\n\tfstpt %0\n\tfnstsw %1"
-                   : "=m"(r), "=m"(status) : "m"(a), "m"(b));
+                   : "=m"(r), "=m"(status)
+                   : "m"(a), "m"(b));
       break;
     case '*':
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfmulp\n\tfstpt %0\n\tfnstsw %1"
-                   : "=m"(r), "=m"(status) : "m"(a), "m"(b));
+                   : "=m"(r), "=m"(status)
+                   : "m"(a), "m"(b));
       break;
     default:  // '/'
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfdivrp\n\tfstpt %0\n\tfnstsw %1"
-                   : "=m"(r), "=m"(status) : "m"(a), "m"(b));
+                   : "=m"(r), "=m"(status)
+                   : "m"(a), "m"(b));
       break;
   }
   return Hardware{from_ld(r), status & kFlagMask};
@@ -72,7 +77,8 @@ Hardware hw_sqrt(long double a) {
   long double r;
   std::uint16_t status;
   asm volatile("fnclex\n\tfldt %2\n\tfsqrt\n\tfstpt %0\n\tfnstsw %1"
-               : "=m"(r), "=m"(status) : "m"(a));
+               : "=m"(r), "=m"(status)
+               : "m"(a));
   return Hardware{from_ld(r), status & kFlagMask};
 }
 
@@ -81,15 +87,19 @@ soft::Comparison hw_compare(long double a, long double b, bool signaling) {
   std::uint8_t above, below, equal, unordered;
   std::uint16_t status;
   if (signaling) {
-    asm volatile("fnclex\n\tfldt %6\n\tfldt %5\n\tfcomip %%st(1), %%st\n\tfstp %%st(0)\n\t"
-                 "seta %0\n\tsetb %1\n\tsete %2\n\tsetp %3\n\tfnstsw %4"
-                 : "=m"(above), "=m"(below), "=m"(equal), "=m"(unordered), "=m"(status)
-                 : "m"(a), "m"(b) : "cc");
+    asm volatile(
+        "fnclex\n\tfldt %6\n\tfldt %5\n\tfcomip %%st(1), %%st\n\tfstp %%st(0)\n\t"
+        "seta %0\n\tsetb %1\n\tsete %2\n\tsetp %3\n\tfnstsw %4"
+        : "=m"(above), "=m"(below), "=m"(equal), "=m"(unordered), "=m"(status)
+        : "m"(a), "m"(b)
+        : "cc");
   } else {
-    asm volatile("fnclex\n\tfldt %6\n\tfldt %5\n\tfucomip %%st(1), %%st\n\tfstp %%st(0)\n\t"
-                 "seta %0\n\tsetb %1\n\tsete %2\n\tsetp %3\n\tfnstsw %4"
-                 : "=m"(above), "=m"(below), "=m"(equal), "=m"(unordered), "=m"(status)
-                 : "m"(a), "m"(b) : "cc");
+    asm volatile(
+        "fnclex\n\tfldt %6\n\tfldt %5\n\tfucomip %%st(1), %%st\n\tfstp %%st(0)\n\t"
+        "seta %0\n\tsetb %1\n\tsete %2\n\tsetp %3\n\tfnstsw %4"
+        : "=m"(above), "=m"(below), "=m"(equal), "=m"(unordered), "=m"(status)
+        : "m"(a), "m"(b)
+        : "cc");
   }
   soft::Order order = soft::Order::kEqual;
   if (unordered) {
@@ -112,13 +122,11 @@ HardwareInteger hw_chop(long double a, int bits) {
   std::uint16_t status;
   if (bits == 32) {
     std::int32_t r;
-    asm volatile("fnclex\n\tfldt %2\n\tfisttpl %0\n\tfnstsw %1"
-                 : "=m"(r), "=m"(status) : "m"(a));
+    asm volatile("fnclex\n\tfldt %2\n\tfisttpl %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(a));
     return HardwareInteger{r, status & kFlagMask};
   }
   std::int64_t r;
-  asm volatile("fnclex\n\tfldt %2\n\tfisttpll %0\n\tfnstsw %1"
-               : "=m"(r), "=m"(status) : "m"(a));
+  asm volatile("fnclex\n\tfldt %2\n\tfisttpll %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(a));
   return HardwareInteger{r, status & kFlagMask};
 }
 
@@ -150,11 +158,10 @@ Hardware hw_from_int64(std::int64_t v) {
 
 [[noreturn]] void mismatch(const char* what, ExtendedBits a, ExtendedBits b,
                            const std::string& hardware, const std::string& software) {
-  std::fprintf(stderr,
-               "%s: a = %04X:%016llX, b = %04X:%016llX\n  x87:      %s\n  software: %s\n",
+  std::fprintf(stderr, "%s: a = %04X:%016llX, b = %04X:%016llX\n  x87:      %s\n  software: %s\n",
                what, a.sign_exponent, static_cast<unsigned long long>(a.significand),
-               b.sign_exponent, static_cast<unsigned long long>(b.significand),
-               hardware.c_str(), software.c_str());
+               b.sign_exponent, static_cast<unsigned long long>(b.significand), hardware.c_str(),
+               software.c_str());
   std::abort();
 }
 
@@ -180,8 +187,8 @@ void check(const char* what, ExtendedBits a, ExtendedBits b, Hardware hw, soft::
 std::string store_outcome(bool bits_path, ExtendedBits x) {
   lab::clear_fp_flags();
   try {
-    const lab::Float48 stored = bits_path ? lab::Float48::from_extended_bits(x)
-                                          : lab::Float48::from_extended(to_ld(x));
+    const lab::Float48 stored =
+        bits_path ? lab::Float48::from_extended_bits(x) : lab::Float48::from_extended(to_ld(x));
     std::string out;
     for (const std::uint8_t byte : stored.bytes()) {
       char hex[4];
@@ -291,12 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long double la = to_ld(a);
   const long double lb = to_ld(b);
   switch (op) {
-    case 0:
-      check("add", a, b, hw_binary('+', la, lb), soft::add(a, b));
-      break;
-    case 1:
-      check("subtract", a, b, hw_binary('-', la, lb), soft::subtract(a, b));
-      break;
+    case 0: check("add", a, b, hw_binary('+', la, lb), soft::add(a, b)); break;
+    case 1: check("subtract", a, b, hw_binary('-', la, lb), soft::subtract(a, b)); break;
     case 2:
       check("multiply", a, b, hw_binary('*', la, lb), soft::multiply(a, b));
       check_limbs(a.significand, b.significand);
@@ -305,9 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check("divide", a, b, hw_binary('/', la, lb), soft::divide(a, b));
       check_limbs(a.significand, b.significand);
       break;
-    case 4:
-      check("square root", a, a, hw_sqrt(la), soft::square_root(a));
-      break;
+    case 4: check("square root", a, a, hw_sqrt(la), soft::square_root(a)); break;
     case 5:
     case 6: {
       const bool signaling = op == 5;

@@ -82,13 +82,13 @@ ColumnStatistics column_statistics(const Column& column) {
   }
   ColumnStatistics statistics;
   statistics.mean = static_cast<Extended>(sum) / 30.0L;
-  statistics.variance = (static_cast<Extended>(sum_sq) / 30.0L) -
-                        (statistics.mean * statistics.mean);
+  statistics.variance =
+      (static_cast<Extended>(sum_sq) / 30.0L) - (statistics.mean * statistics.mean);
   return statistics;
 }
 
-Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics,
-                            const Column& q, const ColumnStatistics& q_statistics) {
+Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics, const Column& q,
+                            const ColumnStatistics& q_statistics) {
   Extended cross = 0.0L;
   if (exact_in_integers(p) && exact_in_integers(q)) {
     std::int64_t sum = 0;
@@ -198,8 +198,8 @@ void write_column(Lab1Table& table, std::uint8_t col, const Column& values) {
 // whatever the outcome, and the stream ends after the accepted one. Attempt i starts
 // 364 * i draws after the first, so the attempts run side by side on the shared runner; the
 // first `serial_prefix` run on this thread alone, for a stage that mostly accepts at once, and
-// the workers join at once when the search is expected to be long. An attempt that `screened_out` settles as
-// rejected is not built.
+// the workers join at once when the search is expected to be long. An attempt that `screened_out`
+// settles as rejected is not built.
 template <class Screen, class Accept>
 CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
                                const ColumnStatistics& from_statistics, TargetBand band,
@@ -239,8 +239,8 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
   const std::uint8_t col_x = draw_column_number(source);
   std::uint8_t col_y = draw_column_number(source);
   while (col_y == col_x) col_y = draw_column_number(source);
-  const auto col_z = static_cast<std::uint8_t>(
-      check_range(sub_i16(sub_i16(6, col_x), col_y), kByteRange));
+  const auto col_z =
+      static_cast<std::uint8_t>(check_range(sub_i16(sub_i16(6, col_x), col_y), kByteRange));
   trace.col_x = col_x;
   trace.col_y = col_y;
   trace.col_z = col_z;
@@ -273,8 +273,8 @@ void generate_lab1_table(RandomSource& source, Lab1Table& table, Lab1Trace& trac
   // search follows from it, not its outcome.
   const Extended r_xy = magnitude(y.correlation);
   const SearchLength z_length = r_xy > kVeryLongZSearchAt ? SearchLength::kVeryLong
-                                : r_xy > kLongZSearchAt     ? SearchLength::kLong
-                                                            : SearchLength::kShort;
+                                : r_xy > kLongZSearchAt   ? SearchLength::kLong
+                                                          : SearchLength::kShort;
   const ScreenColumn y_screen = screen_column(y.values);
   const CorrelatedColumn z = attempt_until(
       source, y.values, y.statistics, kZBand,

@@ -56,7 +56,7 @@ struct TargetBand {
   Extended low;
 };
 inline constexpr TargetBand kYBand{0.15_ext, 0.8_ext};  // 0.8 up to below 0.95
-inline constexpr TargetBand kZBand{0.2_ext, 0.5L};   // 0.5 up to below 0.7
+inline constexpr TargetBand kZBand{0.2_ext, 0.5L};      // 0.5 up to below 0.7
 
 // The first three draws of an attempt: the slope, stored, then its sign, then the target
 // correlation, which takes the slope's sign.
@@ -70,7 +70,7 @@ AttemptHead draw_attempt_head(RandomSource& draws, TargetBand band);
 struct CorrelatedColumn {
   Column values;                // whole numbers
   ColumnStatistics statistics;  // of `values`
-  Extended correlation = 0;  // with the source column
+  Extended correlation = 0;     // with the source column
   Float48 slope;
   Extended target_r = 0;
   Float48 noisy_min;  // least element of the noisy column before truncation, as stored
@@ -81,8 +81,8 @@ ColumnStatistics column_statistics(const Column& column);
 
 // ((cross / 30) - mean_p * mean_q) / sqrt(var_p * var_q), the cross sum in row order.
 // A zero variance ends the run at the next fault test (200 or 207).
-Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics,
-                            const Column& q, const ColumnStatistics& q_statistics);
+Extended sample_correlation(const Column& p, const ColumnStatistics& p_statistics, const Column& q,
+                            const ColumnStatistics& q_statistics);
 
 // The least of element(0) .. element(29), held in a Float48: an element replaces it only when
 // strictly below the minimum as stored. The rounding on store is monotonic, so the result is
@@ -110,9 +110,9 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
 std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index);
 
 // The acceptance tests of the two stages, exact at their constants.
-bool y_accepted(Extended r_xy);                  // |r_xy| > 0.7
-bool z_in_band(Extended r_yz);                   // 0.4 < |r_yz| < 0.6
-bool z_independent_enough(Extended r_xz);        // |r_xz| <= 0.3
+bool y_accepted(Extended r_xy);            // |r_xy| > 0.7
+bool z_in_band(Extended r_yz);             // 0.4 < |r_yz| < 0.6
+bool z_independent_enough(Extended r_xz);  // |r_xz| <= 0.3
 
 }  // namespace lab1_detail
 }  // namespace lab

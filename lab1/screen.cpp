@@ -115,15 +115,13 @@ struct NoisePlan {
   plan.slope = slope;
   plan.sd = std::fabs(slope) * std::sqrt(source.variance * (rest * (rest * inverse)));
   plan.sd_error = plan.sd * 0x1p-32 * (1.0 + amplification);
-  plan.bound =
-      110.0 + (2.0 * ((6.0 * plan.sd) + (std::fabs(slope) * source.max_magnitude)));
+  plan.bound = 110.0 + (2.0 * ((6.0 * plan.sd) + (std::fabs(slope) * source.max_magnitude)));
   return plan.bound < kWholeLimit;
 }
 
 // The noisy elements (deviate * sd) + (slope * source), the padding set above them all, and the
 // shift ((u * 100) + 10) + |least of them|.
-[[gnu::always_inline]] inline double noisy_elements(std::uint32_t start,
-                                                    const ScreenColumn& source,
+[[gnu::always_inline]] inline double noisy_elements(std::uint32_t start, const ScreenColumn& source,
                                                     const NoisePlan& plan, const double* deviate,
                                                     double* noisy) {
   for (int i = 0; i < kRows; ++i) {
@@ -182,9 +180,8 @@ bool screen_values_baseline(std::uint32_t start, const ScreenColumn& source,
 }
 
 // The build for this processor's vector unit, chosen at start-up.
-const ScreenValues kScreenValues =
-    processor::pick_vector_build(screen_values_x86_64_v4, screen_values_avx2,
-                                 screen_values_baseline);
+const ScreenValues kScreenValues = processor::pick_vector_build(
+    screen_values_x86_64_v4, screen_values_avx2, screen_values_baseline);
 
 }  // namespace
 

@@ -30,8 +30,8 @@ struct ScreenColumn {
   std::int64_t spread = 0;  // 30 * (sum of squares) - sum^2: 900 times the variance
   double variance = 0.0;    // spread / 900, rounded once
   double max_magnitude = 0.0;
-  double ratio = 0.0;       // (sum of squares / 30) / variance, how much the variance cancels
-  bool usable = false;      // false: the screen settles nothing that reads this column
+  double ratio = 0.0;   // (sum of squares / 30) / variance, how much the variance cancels
+  bool usable = false;  // false: the screen settles nothing that reads this column
 };
 ScreenColumn screen_column(const Column& column);
 

@@ -213,9 +213,8 @@ void add_collinear_noise(RandomSource& source, Lab5State& s, Lab5Table& table, s
   }
   shifted.finish();
   attempt.cross_sum = cross.stored();
-  attempt.correlation =
-      store(((load(attempt.cross_sum) / 50.0L) - (load(mean_y) * load(mean_x1))) /
-            sqrt_extended(load(variance_y) * load(variance_x1)));
+  attempt.correlation = store(((load(attempt.cross_sum) / 50.0L) - (load(mean_y) * load(mean_x1))) /
+                              sqrt_extended(load(variance_y) * load(variance_x1)));
 
   if constexpr (kTraced) {
     if (record) {

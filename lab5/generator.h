@@ -95,18 +95,18 @@ struct Lab5Attempt {
   std::uint32_t start_state = 0;  // source state before the attempt's first draw
   std::uint64_t real_draws = 0;   // random_real draws of the attempt (twelve per deviate)
   std::uint64_t below_draws = 0;
-  Float48 slope;                  // signed
-  Float48 target;                 // target correlation, with the slope's sign
+  Float48 slope;                     // signed
+  Float48 target;                    // target correlation, with the slope's sign
   std::int32_t first_pass_row1 = 0;  // trunc(slope * x1) in row 1, before any noise
-  Float48 noise_variance;         // (slope / target)^2 * var - var; the noise is built when > 0
+  Float48 noise_variance;            // (slope / target)^2 * var - var; the noise is built when > 0
   bool noise_positive = false;
   // The items below are set only when noise_positive.
-  Float48 noise_scale;             // square root of the noise variance
-  std::int32_t least_value = 0;    // least cell of the noisy column, sign kept
-  std::uint16_t shift_draw = 0;    // the random_below(100) of the shift
-  Float48 shift;                   // added to every cell of the noisy column
-  std::int32_t largest_cell = 0;   // of the shifted column
-  Float48 correlation;             // sample correlation of the shifted column with x1
+  Float48 noise_scale;            // square root of the noise variance
+  std::int32_t least_value = 0;   // least cell of the noisy column, sign kept
+  std::uint16_t shift_draw = 0;   // the random_below(100) of the shift
+  Float48 shift;                  // added to every cell of the noisy column
+  std::int32_t largest_cell = 0;  // of the shifted column
+  Float48 correlation;            // sample correlation of the shifted column with x1
 };
 
 // What one call did, for tests and tools.
@@ -126,8 +126,8 @@ struct Lab5Trace {
 
   int attempts = 0;  // of the collinear column, the accepted one included
   std::array<Lab5Attempt, kRecordedAttempts> attempt{};  // the first kRecordedAttempts
-  std::uint64_t real_draws_to_collinear = 0;   // draws of the call up to and with the
-  std::uint64_t below_draws_to_collinear = 0;  // collinear column
+  std::uint64_t real_draws_to_collinear = 0;             // draws of the call up to and with the
+  std::uint64_t below_draws_to_collinear = 0;            // collinear column
 
   std::array<Float48, 7> coef{};  // index 0: the response shift; factors: their slopes
   Float48 noise_scale;

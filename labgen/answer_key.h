@@ -52,15 +52,15 @@ std::vector<std::string> key_field_names(Lab lab);
 
 // A set of files that a batch was told to be unlike, as the key records it.
 struct KeyExclusion {
-  std::string source;   // as given: "2025:1-30", "old/key.csv"
-  std::size_t files;  // how many distinct files it holds
+  std::string source;  // as given: "2025:1-30", "old/key.csv"
+  std::size_t files;   // how many distinct files it holds
 };
 
 // What the key says besides its records.
 struct KeyContext {
-  bool with_student = false;           // a "student" column comes first
-  std::vector<KeyExclusion> unlike;    // --unlike, in command-line order
-  VariantSet left_out;                 // the variants left out for equalling one of them
+  bool with_student = false;         // a "student" column comes first
+  std::vector<KeyExclusion> unlike;  // --unlike, in command-line order
+  VariantSet left_out;               // the variants left out for equalling one of them
 };
 
 // The name of the CSV key's conventions file: "key.csv" -> "key.conventions.txt",

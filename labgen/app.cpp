@@ -14,13 +14,13 @@
 #include "labgen/command_line.h"
 #include "labgen/data_file.h"
 #include "labgen/folders.h"
+#include "labgen/grade.h"
 #include "labgen/key_files.h"
 #include "labgen/key_place.h"
 #include "labgen/messages.h"
-#include "labgen/grade.h"
-#include "labgen/quiz.h"
 #include "labgen/output_batch.h"
 #include "labgen/platform/folders.h"
+#include "labgen/quiz.h"
 #include "labgen/roster.h"
 #include "labgen/sha256.h"
 #include "labgen/unlike.h"
@@ -97,8 +97,8 @@ bool load_unlike(const GenerateRequest& request, UnlikeFiles& unlike, std::ostre
             key.outcome == BoundedRead::Outcome::kTooLong
                 ? tr("longer than {1}, more than any key labgen writes", size_text(kLongestKey))
                 : key.error;
-        err << "labgen: "
-            << tr("cannot read the key '{1}': {2}; nothing was written", source, why) << "\n";
+        err << "labgen: " << tr("cannot read the key '{1}': {2}; nothing was written", source, why)
+            << "\n";
         status = kExitFailure;
         return false;
       }
@@ -173,8 +173,7 @@ int search_writers(const std::string& file, const YearRange& years, std::ostream
                    std::ostream& err) {
   const BoundedRead read = read_data_file(file);
   switch (read.outcome) {
-    case BoundedRead::Outcome::kWhole:
-      break;
+    case BoundedRead::Outcome::kWhole: break;
     case BoundedRead::Outcome::kTooLong:  // no program's table, nothing to search
       out << verify_report(file, "", {}, years.first, years.last,
                            TableProblem{TableProblem::Kind::kTooLong})
@@ -202,8 +201,7 @@ int search_writers(const std::string& file, const YearRange& years, std::ostream
   const SearchProgress progress = [&](double done, const std::string& what) {
     if (!terminal || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
     if (what.empty()) return wipe();
-    std::string line =
-        "labgen: " + tr("searching {1}... {2}%", what, static_cast<int>(done * 100));
+    std::string line = "labgen: " + tr("searching {1}... {2}%", what, static_cast<int>(done * 100));
     if (line == last_line) return;  // the terminal gets a line when it says something new
     last_line = line;
     // Padded by characters, not bytes: a Cyrillic letter is two bytes and one column.
@@ -234,8 +232,7 @@ std::string whose_file(const std::vector<KeyFile>& records) {
   std::string students;
   for (const KeyFile& record : records) {
     if (record.student.empty()) continue;
-    students = students.empty() ? record.student
-                                : tr("{1} and of {2}", students, record.student);
+    students = students.empty() ? record.student : tr("{1} and of {2}", students, record.student);
   }
   const KeyFile& first = records.front();
   if (students.empty()) {
@@ -255,8 +252,7 @@ int verify_by_key(const VerifyRequest& request, const YearRange& years, std::ost
     err << "labgen: "
         << tr("cannot read the key '{1}': {2}", *request.key,
               read.outcome == BoundedRead::Outcome::kTooLong
-                  ? tr("longer than {1}, more than any key labgen writes",
-                       size_text(kLongestKey))
+                  ? tr("longer than {1}, more than any key labgen writes", size_text(kLongestKey))
                   : read.error)
         << "\n";
     return kExitFailure;
@@ -275,10 +271,9 @@ int verify_by_key(const VerifyRequest& request, const YearRange& years, std::ost
       status = kExitFailure;
       continue;
     }
-    const std::vector<KeyFile> records =
-        data.outcome == BoundedRead::Outcome::kWhole
-            ? files_with_hash(key, sha256_hex(data.bytes))
-            : std::vector<KeyFile>{};
+    const std::vector<KeyFile> records = data.outcome == BoundedRead::Outcome::kWhole
+                                             ? files_with_hash(key, sha256_hex(data.bytes))
+                                             : std::vector<KeyFile>{};
     if (!records.empty()) {
       out << file << ": " << whose_file(records) << "\n";
       continue;
@@ -325,16 +320,10 @@ int run_labgen(std::span<const std::string_view> args, std::ostream& out, std::o
   }
   const Command& command = *parsed.command;
   switch (command.kind) {
-    case CommandKind::kHelp:
-      out << usage_text();
-      return kExitSuccess;
-    case CommandKind::kVersion:
-      out << version_text();
-      return kExitSuccess;
-    case CommandKind::kGenerate:
-      return generate(command.generate, err);
-    case CommandKind::kVerify:
-      return verify(command.verify, out, err);
+    case CommandKind::kHelp: out << usage_text(); return kExitSuccess;
+    case CommandKind::kVersion: out << version_text(); return kExitSuccess;
+    case CommandKind::kGenerate: return generate(command.generate, err);
+    case CommandKind::kVerify: return verify(command.verify, out, err);
   }
   return kExitFailure;
 }

@@ -12,16 +12,11 @@ std::string failure_cause(Lab lab, int number) {
       return lab_info(lab).rule == lab::PositioningRule::SkipYearPlusVariant
                  ? tr("integer overflow: year + variant exceeds 65535")
                  : tr("integer overflow");
-    case lab::kErrorRange:
-      return tr("range check");
-    case lab::kErrorDivisionByZero:
-      return tr("division by zero");
-    case lab::kErrorFloatOverflow:
-      return tr("floating-point overflow");
-    case lab::kErrorInvalidOperation:
-      return tr("invalid floating-point operation");
-    default:
-      return tr("run-time error");
+    case lab::kErrorRange: return tr("range check");
+    case lab::kErrorDivisionByZero: return tr("division by zero");
+    case lab::kErrorFloatOverflow: return tr("floating-point overflow");
+    case lab::kErrorInvalidOperation: return tr("invalid floating-point operation");
+    default: return tr("run-time error");
   }
 }
 
@@ -87,14 +82,11 @@ void usage_error(std::ostream& err, const std::string& message) {
 
 int report(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err) {
   switch (outcome.end) {
-    case BatchOutcome::End::kWritten:
-      return report_written(plan, outcome, err);
+    case BatchOutcome::End::kWritten: return report_written(plan, outcome, err);
     case BatchOutcome::End::kShortOfVariants:
       report_shortfall(plan, outcome, err);
       return kExitFailure;
-    case BatchOutcome::End::kNameClash:
-      usage_error(err, outcome.error);
-      return kExitUsage;
+    case BatchOutcome::End::kNameClash: usage_error(err, outcome.error); return kExitUsage;
     case BatchOutcome::End::kOutputError:
       err << "labgen: " << tr("{1}; nothing of this batch was left half-written", outcome.error)
           << "\n";

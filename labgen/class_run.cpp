@@ -7,9 +7,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <type_traits>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -123,7 +122,7 @@ class SinkThread {
         return closed_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
       });
       if (queue_.empty()) return;  // closed, and nothing left to take
-      std::deque<Pending<TableT>> batch;
+      std::deque<Pending<TableT> > batch;
       batch.swap(queue_);
       busy_ = true;
       lock.unlock();
@@ -151,7 +150,7 @@ class SinkThread {
   const OutcomeSink& sink_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Pending<TableT>> queue_;
+  std::deque<Pending<TableT> > queue_;
   bool busy_ = false;
   bool draining_ = false;  // finish() waits: the last outcomes go however few
   bool closed_ = false;
@@ -160,7 +159,6 @@ class SinkThread {
 };
 
 #endif  // LAB_THREADS
-
 
 // One run positioned for `top`, as the program's run for variant `top` is; `wanted(i)` tells
 // whether the table after call i (counted from 0 over the whole run) is a listed variant's,
@@ -256,8 +254,8 @@ std::vector<bool> listed(const VariantSet& variants) {
 
 // The class pass by the lab's positioning rule (see class_run.h).
 template <class Descriptor>
-void generate_into(const Descriptor& lab_descriptor, std::uint16_t year,
-                   const VariantSet& variants, SinkThread<typename Descriptor::Table>& sink) {
+void generate_into(const Descriptor& lab_descriptor, std::uint16_t year, const VariantSet& variants,
+                   SinkThread<typename Descriptor::Table>& sink) {
   const std::uint16_t top = variants.back();
   switch (lab_descriptor.run.rule) {
     case lab::PositioningRule::RepeatCalls: {
@@ -321,12 +319,9 @@ void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
 double class_calls(Lab lab, const VariantSet& variants) {
   const double top = variants.back();
   switch (lab_info(lab).rule) {
-    case lab::PositioningRule::RepeatCalls:
-      return top + (variants.front() == 0 ? 1 : 0);
-    case lab::PositioningRule::FirstCallThenRepeat:
-      return top + 1;
-    case lab::PositioningRule::SkipYearPlusVariant:
-      break;
+    case lab::PositioningRule::RepeatCalls: return top + (variants.front() == 0 ? 1 : 0);
+    case lab::PositioningRule::FirstCallThenRepeat: return top + 1;
+    case lab::PositioningRule::SkipYearPlusVariant: break;
   }
   return static_cast<double>(variants.size());
 }

@@ -38,8 +38,8 @@ using OutcomeSink = std::function<void(const VariantOutcome&)>;
 
 // Runs every listed variant of `lab` for `year`. The sink runs on a thread of its own, in
 // order, while the generator goes on; it may throw, which stops the pass and is rethrown here.
-// Nothing of the floating-point state it leaves reaches the generator. The run frame's floating-point
-// environment (settle_floating_point) must be in force.
+// Nothing of the floating-point state it leaves reaches the generator. The run frame's
+// floating-point environment (settle_floating_point) must be in force.
 void generate_class(Lab lab, std::uint16_t year, const VariantSet& variants,
                     const OutcomeSink& sink);
 

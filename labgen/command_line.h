@@ -9,8 +9,9 @@
 //
 // Options and operands may come in any order; "--" ends the options. Long options take their
 // value as "--year 2026" or "--year=2026", -o as "-o DIR" or "-oDIR". A repeated option keeps
-// its last value, except --unlike, whose values add up. --help and --version act where they stand, as with getopt: an option error
-// before them is reported, nothing after them is looked at, and no operand is checked.
+// its last value, except --unlike, whose values add up. --help and --version act where they stand,
+// as with getopt: an option error before them is reported, nothing after them is looked at, and no
+// operand is checked.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,10 @@ struct GenerateRequest {
   std::optional<std::string> key_path;
   KeyFormat key_format = KeyFormat::kCsv;
   bool key_with_files = false;  // --key-with-files: the key may lie among the students' files
-  VariantSet variants;               // empty when `count` is given
+  VariantSet variants;          // empty when `count` is given
   std::optional<std::uint16_t> count;  // --count: the N lowest suitable variants from 1 up
-  std::vector<std::string> unlike;   // --unlike SOURCEs, in command-line order
-  std::optional<std::string> roster;  // --roster FILE
+  std::vector<std::string> unlike;     // --unlike SOURCEs, in command-line order
+  std::optional<std::string> roster;   // --roster FILE
 };
 
 // Years from `first` to `last`, both included.

@@ -105,10 +105,8 @@ bool CsvReader::next(CsvRecord& record) {
 
 std::string CsvReader::error() const {
   switch (fault_) {
-    case Fault::kNone:
-      return "";
-    case Fault::kOpenQuote:
-      return tr("record {1}: a quoted field is not closed", number_);
+    case Fault::kNone: return "";
+    case Fault::kOpenQuote: return tr("record {1}: a quoted field is not closed", number_);
     case Fault::kTooManyFields:
       return tr_n("record {1} has more than {2} field", "record {1} has more than {2} fields",
                   most_fields_, number_, most_fields_);

@@ -55,7 +55,7 @@ inline constexpr std::size_t kMostCsvFields = 1000;
 
 struct CsvText {
   bool ok = false;
-  std::string error;  // when not ok: "record 4: a quoted field is not closed"
+  std::string error;               // when not ok: "record 4: a quoted field is not closed"
   std::vector<CsvRecord> records;  // the first is the line of column names
 };
 

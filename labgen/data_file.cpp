@@ -9,17 +9,10 @@ BoundedRead read_bounded_file(const std::string& path, std::size_t limit) {
   using Outcome = BoundedRead::Outcome;
   BoundedRead read;
   switch (lab::read_file_within(path, limit, read.bytes, read.error)) {
-    case lab::ReadEnd::kRead:
-      break;
-    case lab::ReadEnd::kLonger:
-      read.outcome = Outcome::kTooLong;
-      break;
-    case lab::ReadEnd::kFailed:
-      read.outcome = Outcome::kFailed;
-      break;
-    case lab::ReadEnd::kInterrupted:
-      read.outcome = Outcome::kInterrupted;
-      break;
+    case lab::ReadEnd::kRead: break;
+    case lab::ReadEnd::kLonger: read.outcome = Outcome::kTooLong; break;
+    case lab::ReadEnd::kFailed: read.outcome = Outcome::kFailed; break;
+    case lab::ReadEnd::kInterrupted: read.outcome = Outcome::kInterrupted; break;
   }
   return read;
 }

@@ -32,12 +32,10 @@ void FolderMaker::make(const std::string& path) {
       if (part.empty() || part == "." || part == "..") continue;
       const std::string so_far = path.substr(0, end);
       switch (lab::path_kind(so_far)) {
-        case lab::PathKind::kFolder:
-          continue;
+        case lab::PathKind::kFolder: continue;
         case lab::PathKind::kOther:
           throw OutputError(tr("cannot make the folder '{1}': '{2}' is a file", path, so_far));
-        case lab::PathKind::kMissing:
-          break;
+        case lab::PathKind::kMissing: break;
       }
       if (const std::string error = lab::make_folder(so_far); !error.empty()) {
         // Made by someone else in the meantime is as good as made.
@@ -77,8 +75,7 @@ std::vector<int> add_student_folders(OutputBatch& batch, FolderMaker& maker, int
     lab::SubfolderOpen how{};
     const int folder = batch.add_subfolder(output, student.folder, how);
     const std::string path = batch.folder_path(output) +
-                             (batch.folder_path(output).ends_with('/') ? "" : "/") +
-                             student.folder;
+                             (batch.folder_path(output).ends_with('/') ? "" : "/") + student.folder;
     if (folder < 0 && how == lab::SubfolderOpen::kLink) {
       // A link that leads to another student's folder makes the two one folder.
       std::uint64_t device = 0;
@@ -93,10 +90,10 @@ std::vector<int> add_student_folders(OutputBatch& batch, FolderMaker& maker, int
               other_device == device && other_inode == inode) {
             const RosterEntry& first = students[std::min(i, k)];
             const RosterEntry& second = students[std::max(i, k)];
-            throw FolderRefused(tr("rows {1} and {2}: '{3}' and '{4}' would be one folder: '{5}' "
-                                   "is a link to '{6}'",
-                                   first.row, second.row, first.student, second.student, path,
-                                   students[k].folder));
+            throw FolderRefused(
+                tr("rows {1} and {2}: '{3}' and '{4}' would be one folder: '{5}' "
+                   "is a link to '{6}'",
+                   first.row, second.row, first.student, second.student, path, students[k].folder));
           }
         }
       }
@@ -122,7 +119,8 @@ std::vector<int> add_student_folders(OutputBatch& batch, FolderMaker& maker, int
   return folders;
 }
 
-std::string key_name_clash(const GenerateRequest& request, const std::vector<RosterEntry>& students) {
+std::string key_name_clash(const GenerateRequest& request,
+                           const std::vector<RosterEntry>& students) {
   if (!request.roster || !request.key_path) return "";
   const SplitPath key_path = split_path(*request.key_path);
   if (key_path.name.empty()) return "";
@@ -152,9 +150,10 @@ std::string key_name_clash(const GenerateRequest& request, const std::vector<Ros
     const std::string identity = folder_identity(name);
     for (const RosterEntry& student : students) {
       if (folder_identity(student.folder) == identity) {
-        return tr("row {1}: the student '{2}' would have a folder of the name of the key's file "
-                  "'{3}' in '{4}'; write the key under another name or elsewhere",
-                  student.row, student.student, name, output_folder);
+        return tr(
+            "row {1}: the student '{2}' would have a folder of the name of the key's file "
+            "'{3}' in '{4}'; write the key under another name or elsewhere",
+            student.row, student.student, name, output_folder);
       }
     }
   }

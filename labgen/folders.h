@@ -50,6 +50,7 @@ std::vector<int> add_student_folders(OutputBatch& batch, FolderMaker& maker, int
 // Why a student's folder would take the name of the key (or of the file beside it) when the key
 // is written into the output folder, or "": "row 4: the name 'key.csv' is that of the key in
 // 'class'; write the key elsewhere or under another name".
-std::string key_name_clash(const GenerateRequest& request, const std::vector<RosterEntry>& students);
+std::string key_name_clash(const GenerateRequest& request,
+                           const std::vector<RosterEntry>& students);
 
 }  // namespace labgen

@@ -132,23 +132,12 @@ std::map<std::string, Kind> field_kinds(Lab lab) {
   for (const KeyField& field : key_record(lab, 1, *zero, "").fields) {
     Kind kind = Kind::kOther;
     switch (field.value.index()) {
-      case 0:
-        kind = Kind::kInteger;
-        break;
-      case 1:
-        kind = Kind::kNumber;
-        break;
-      case 2:
-        kind = Kind::kVerdict;
-        break;
-      case 4:
-        kind = Kind::kFactors;
-        break;
-      case 5:
-        kind = Kind::kNumbers;
-        break;
-      default:
-        kind = Kind::kOther;
+      case 0: kind = Kind::kInteger; break;
+      case 1: kind = Kind::kNumber; break;
+      case 2: kind = Kind::kVerdict; break;
+      case 4: kind = Kind::kFactors; break;
+      case 5: kind = Kind::kNumbers; break;
+      default: kind = Kind::kOther;
     }
     kinds[field.name] = kind;
   }
@@ -224,8 +213,7 @@ bool right_answer(Kind kind, std::string_view answer, std::string_view key,
                   std::optional<double> tolerance) {
   const std::string form = header_form(answer);
   switch (kind) {
-    case Kind::kNumber:
-      return key != "NA" && right_number(answer, key, tolerance);
+    case Kind::kNumber: return key != "NA" && right_number(answer, key, tolerance);
     case Kind::kInteger: {
       const std::optional<Decimal> a = parse_decimal(answer);
       const std::optional<Decimal> k = parse_decimal(key);
@@ -263,8 +251,7 @@ bool right_answer(Kind kind, std::string_view answer, std::string_view key,
       }
       return !as.empty();
     }
-    case Kind::kOther:
-      return false;
+    case Kind::kOther: return false;
   }
   return false;
 }
@@ -584,8 +571,7 @@ std::optional<std::string> read_text(const std::string& path, std::size_t limit,
                                      const std::string& what, std::ostream& err) {
   const BoundedRead read = read_bounded_file(path, limit);
   switch (read.outcome) {
-    case BoundedRead::Outcome::kWhole:
-      return read.bytes;
+    case BoundedRead::Outcome::kWhole: return read.bytes;
     case BoundedRead::Outcome::kTooLong:
       err << "labgen grade: "
           << tr("cannot read the {1} '{2}': longer than {3}", what, path, size_text(limit)) << "\n";

@@ -169,15 +169,9 @@ std::vector<KeyConvention> key_conventions(Lab lab) {
   };
   add(kEveryLab);
   switch (lab) {
-    case Lab::kLab1:
-      add(kLab1);
-      break;
-    case Lab::kLab5:
-      add(kLab5);
-      break;
-    case Lab::kLab67:
-      add(kLab67);
-      break;
+    case Lab::kLab1: add(kLab1); break;
+    case Lab::kLab5: add(kLab5); break;
+    case Lab::kLab67: add(kLab67); break;
   }
   conventions.push_back({"Russian names", russian_names(lab)});
   return conventions;
@@ -185,7 +179,8 @@ std::vector<KeyConvention> key_conventions(Lab lab) {
 
 std::string conventions_file_name(const std::string& key_name) {
   const std::size_t dot = key_name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? key_name : key_name.substr(0, dot);
+  const std::string stem =
+      dot == std::string::npos || dot == 0 ? key_name : key_name.substr(0, dot);
   return stem + ".conventions.txt";
 }
 
@@ -199,16 +194,16 @@ std::string KeyWriter::conventions_text(const std::string& key_name,
                       ", separated by commas. Read it with read.csv(\"" + key_name + "\"" +
                       (with_student_ ? ", colClasses = c(student = \"character\")" : "") +
                       ") in R or pandas.read_csv(\"" + key_name + "\"" +
-                      (with_student_ ? ", dtype={\"student\": str}" : "") +
-                      ") in Python" +
+                      (with_student_ ? ", dtype={\"student\": str}" : "") + ") in Python" +
                       (with_student_ ? " (so that a name such as 007 stays text)" : "") +
                       ". Logical columns hold TRUE or FALSE, a value that cannot be formed is "
                       "NA, and a list is space-separated in one field.",
                   0);
   if (with_student_) {
-    text += paragraph("student: the student of the roster who gets the file, written into "
-                           "the folder of that name",
-                           4);
+    text += paragraph(
+        "student: the student of the roster who gets the file, written into "
+        "the folder of that name",
+        4);
   }
   if (!roster_columns_.empty()) {
     std::string names;
@@ -221,13 +216,16 @@ std::string KeyWriter::conventions_text(const std::string& key_name,
   if (!context.unlike.empty()) {
     std::string left = "Left out: every variant whose file equals one of the files of";
     for (std::size_t i = 0; i < context.unlike.size(); ++i) {
-      left += std::string(i == 0 ? " " : i + 1 == context.unlike.size() ? " and " : ", ") +
+      left += std::string(i == 0                           ? " "
+                          : i + 1 == context.unlike.size() ? " and "
+                                                           : ", ") +
               context.unlike[i].source + " (" + std::to_string(context.unlike[i].files) +
               (context.unlike[i].files == 1 ? " file)" : " files)");
     }
-    left += ": " + (context.left_out.empty() ? std::string("none was")
-                    : (context.left_out.size() == 1 ? "variant " : "variants ") +
-                          describe_variants(context.left_out)) +
+    left += ": " +
+            (context.left_out.empty() ? std::string("none was")
+                                      : (context.left_out.size() == 1 ? "variant " : "variants ") +
+                                            describe_variants(context.left_out)) +
             ".";
     text += paragraph(left, 4);
   }

@@ -16,8 +16,8 @@ struct KeyFile {
   std::string program;  // "lab5gen"
   std::uint16_t variant = 0;
   std::uint16_t year = 0;
-  std::string file;     // "Lab_5_27.txt"
-  std::string sha256;   // lowercase hexadecimal
+  std::string file;    // "Lab_5_27.txt"
+  std::string sha256;  // lowercase hexadecimal
 };
 
 struct KeyFiles {

@@ -44,11 +44,12 @@ bool key_folder_among_files(const std::string& key_folder, const std::string& ou
 }
 
 std::string key_among_files_message(const std::string& key_name, const std::string& output_folder) {
-  const std::string outside = key_folder_among_files(".", output_folder) ? "../" + key_name
-                                                                         : key_name;
-  return tr("the key would be handed out with the students' files: write it outside '{1}', "
-            "e.g. --key {2} (--key-with-files puts it there on purpose)",
-            output_folder, outside);
+  const std::string outside =
+      key_folder_among_files(".", output_folder) ? "../" + key_name : key_name;
+  return tr(
+      "the key would be handed out with the students' files: write it outside '{1}', "
+      "e.g. --key {2} (--key-with-files puts it there on purpose)",
+      output_folder, outside);
 }
 
 }  // namespace labgen

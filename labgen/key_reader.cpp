@@ -64,21 +64,11 @@ class JsonReader {
       if (at_ >= text_.size()) break;
       c = text_[at_++];
       switch (c) {
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
         case 'u': {
           std::uint32_t code = hex4();
           if (code >= 0xd800 && code < 0xdc00 && text_.substr(at_, 2) == "\\u") {
@@ -89,8 +79,7 @@ class JsonReader {
           append_utf8(out, code);
           break;
         }
-        default:
-          out += c;
+        default: out += c;
       }
     }
     if (at_ >= text_.size()) {

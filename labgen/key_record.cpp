@@ -159,15 +159,9 @@ KeyRecord key_record(Lab lab, std::uint16_t year, const VariantOutcome& outcome,
   out.add("sha256", sha256_hex(outcome.text));
   const Eigen::MatrixXd data = parse_table_text(outcome.text, info.rows, info.cols);
   switch (lab) {
-    case Lab::kLab1:
-      add_lab1(out, std::get<lab::Lab1Trace>(outcome.trace), data);
-      break;
-    case Lab::kLab5:
-      add_lab5(out, std::get<lab::Lab5Trace>(outcome.trace), data);
-      break;
-    case Lab::kLab67:
-      add_lab67(out, std::get<lab::Lab67Trace>(outcome.trace), data);
-      break;
+    case Lab::kLab1: add_lab1(out, std::get<lab::Lab1Trace>(outcome.trace), data); break;
+    case Lab::kLab5: add_lab5(out, std::get<lab::Lab5Trace>(outcome.trace), data); break;
+    case Lab::kLab67: add_lab67(out, std::get<lab::Lab67Trace>(outcome.trace), data); break;
   }
   return out.take();
 }

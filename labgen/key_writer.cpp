@@ -83,10 +83,9 @@ KeyWriter::KeyWriter(Lab lab, std::uint16_t year, KeyFormat format, bool with_st
     : lab_(lab), year_(year), format_(format), with_student_(with_student) {
   const std::vector<std::string> fields = key_field_names(lab);
   for (std::string& name : roster_columns) {
-    const bool taken = name == "student" ||
-                       std::find(fields.begin(), fields.end(), name) != fields.end() ||
-                       std::find(roster_columns_.begin(), roster_columns_.end(), name) !=
-                           roster_columns_.end();
+    const bool taken =
+        name == "student" || std::find(fields.begin(), fields.end(), name) != fields.end() ||
+        std::find(roster_columns_.begin(), roster_columns_.end(), name) != roster_columns_.end();
     roster_columns_.push_back(taken ? "roster_" + name : std::move(name));
   }
 }
@@ -113,8 +112,9 @@ std::string KeyWriter::begin() const {
     }
     if (with_student_) {
       text += ",\n    \"student\": " +
-              json_string("the student of the roster who gets this file, in the folder of "
-                          "that name");
+              json_string(
+                  "the student of the roster who gets this file, in the folder of "
+                  "that name");
       for (const std::string& column : roster_columns_) {
         text += ",\n    " + json_string(column) + ": " +
                 json_string("a column of the roster, as it gives it");

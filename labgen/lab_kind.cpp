@@ -20,11 +20,13 @@ constexpr LabInfo info_of(Lab lab, const Descriptor& descriptor) {
 constexpr auto kLabs = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
   return std::array<LabInfo, kLabCount>{
       info_of(static_cast<Lab>(kIndex), std::get<kIndex>(kRegisteredLabs))...};
-}(std::make_index_sequence<kLabCount>{});
+}
+(std::make_index_sequence<kLabCount>{});
 
 constexpr auto kAllLabs = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
   return std::array<Lab, kLabCount>{static_cast<Lab>(kIndex)...};
-}(std::make_index_sequence<kLabCount>{});
+}
+(std::make_index_sequence<kLabCount>{});
 
 }  // namespace
 

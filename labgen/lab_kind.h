@@ -54,7 +54,7 @@ std::string file_name(Lab lab, std::uint16_t variant, bool full_names);
 // trace's) f sees; every call returns the same type.
 template <class F>
 decltype(auto) with_lab(Lab lab, F&& f) {
-  return [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) -> decltype(auto) {
+  return [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>)->decltype(auto) {
     using Result = decltype(f(std::get<0>(kRegisteredLabs)));
     if constexpr (std::is_void_v<Result>) {
       ((static_cast<std::size_t>(lab) == kIndex ? (f(std::get<kIndex>(kRegisteredLabs)), 0) : 0),
@@ -66,7 +66,8 @@ decltype(auto) with_lab(Lab lab, F&& f) {
        ...);
       return result;
     }
-  }(std::make_index_sequence<kLabCount>{});
+  }
+  (std::make_index_sequence<kLabCount>{});
 }
 
 // What the traced generator of any registered lab tells of a call.

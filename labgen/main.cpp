@@ -99,10 +99,11 @@ int main(int argc, char** argv) {
   if (started_alone) {
     // Started by a double-click, with no command: how to use labgen, before the window waits.
     out << "\n"
-        << labgen::tr("labgen runs in a command prompt: in Explorer, open the folder of\n"
-                      "labgen.exe, type cmd in the address bar and press Enter, then type, for\n"
-                      "example:\n"
-                      "  labgen.exe lab5 -o group1 --key key-group1.csv 1-25\n")
+        << labgen::tr(
+               "labgen runs in a command prompt: in Explorer, open the folder of\n"
+               "labgen.exe, type cmd in the address bar and press Enter, then type, for\n"
+               "example:\n"
+               "  labgen.exe lab5 -o group1 --key key-group1.csv 1-25\n")
         << "\n";
   }
   if (!lab::write_console_text(1, out.view())) {

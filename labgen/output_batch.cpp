@@ -137,11 +137,9 @@ int OutputBatch::add_subfolder(int parent, const std::string& name, lab::Subfold
                             folder.open, error);
   switch (how) {
     case lab::SubfolderOpen::kOpened:
-    case lab::SubfolderOpen::kMade:
-      break;
+    case lab::SubfolderOpen::kMade: break;
     case lab::SubfolderOpen::kLink:
-    case lab::SubfolderOpen::kNotFolder:
-      return -1;
+    case lab::SubfolderOpen::kNotFolder: return -1;
     case lab::SubfolderOpen::kFailed:
       throw OutputError(tr("cannot make the folder '{1}': {2}", folder.open.path, error));
   }
@@ -193,8 +191,7 @@ void OutputBatch::lock_and_clean(Folder& folder) {
       throw FolderBusy(tr("another labgen run is writing into the folder '{1}'", folder.open.path));
     case lab::FolderLock::kUnsupported:
       return;  // no locks on this file system: nothing tells whose temporary files are whose
-    case lab::FolderLock::kLocked:
-      break;
+    case lab::FolderLock::kLocked: break;
   }
   if (!lab::folder_still_named(folder.open)) {
     throw FolderGone(tr("the folder '{1}' was removed while it was opened", folder.open.path));
@@ -293,8 +290,8 @@ void OutputBatch::commit() {
   if (subfolders && lab::flushes_whole_file_system()) {
     std::vector<std::uint64_t> flushed;
     for (const Folder& folder : folders_) {
-      if (folder.parent >= 0 || std::find(flushed.begin(), flushed.end(), folder.open.device) !=
-                                    flushed.end()) {
+      if (folder.parent >= 0 ||
+          std::find(flushed.begin(), flushed.end(), folder.open.device) != flushed.end()) {
         continue;
       }
       flushed.push_back(folder.open.device);

@@ -23,8 +23,8 @@
 // folder tells other runs that it is a class. Each student's folder is locked for a moment when
 // it is added, to find that no run writes into it and to remove what killed runs left there;
 // and a run that locks a folder checks that the folder around it bears no other run's class
-// mark (this one may be a student's folder of that class). Names are single path components: a target
-// name never contains a path separator. The system calls are those of the folder facility
+// mark (this one may be a student's folder of that class). Names are single path components: a
+// target name never contains a path separator. The system calls are those of the folder facility
 // beside it (labgen/platform/folders.h).
 #pragma once
 

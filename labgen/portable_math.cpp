@@ -49,13 +49,25 @@ constexpr double kAtanLo[9] = {0,
                                -0x1.8c34d25aadef6p-56,
                                kPio2Lo / 2};
 // 1/n!, the nearest doubles, n = 0..18.
-constexpr double kInvFactorial[19] = {
-    1, 1, 0x1.0000000000000p-1, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
-    0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13,
-    0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19, 0x1.27e4fb7789f5cp-22,
-    0x1.ae64567f544e4p-26, 0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33,
-    0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-41, 0x1.ae7f3e733b81fp-45,
-    0x1.952c77030ad4ap-49, 0x1.6827863b97d97p-53};
+constexpr double kInvFactorial[19] = {1,
+                                      1,
+                                      0x1.0000000000000p-1,
+                                      0x1.5555555555555p-3,
+                                      0x1.5555555555555p-5,
+                                      0x1.1111111111111p-7,
+                                      0x1.6c16c16c16c17p-10,
+                                      0x1.a01a01a01a01ap-13,
+                                      0x1.a01a01a01a01ap-16,
+                                      0x1.71de3a556c734p-19,
+                                      0x1.27e4fb7789f5cp-22,
+                                      0x1.ae64567f544e4p-26,
+                                      0x1.1eed8eff8d898p-29,
+                                      0x1.6124613a86d09p-33,
+                                      0x1.93974a8c07c9dp-37,
+                                      0x1.ae7f3e733b81fp-41,
+                                      0x1.ae7f3e733b81fp-45,
+                                      0x1.952c77030ad4ap-49,
+                                      0x1.6827863b97d97p-53};
 // 1/(2k + 1), the nearest doubles, k = 0..7.
 constexpr double kInvOdd[8] = {1,
                                0x1.5555555555555p-2,
@@ -160,8 +172,8 @@ double beta_fraction(double x, double y, int two_a, int two_b) {
   double tail = 1;
   for (int k = terms + kExtraTerms; k >= 1; --k) tail = nonzero(1 + term(k) / tail);
   const double h = 1 / tail;
-  const Scaled front = divide(power_half(x, two_a) * power_half(y, two_b),
-                              to_scaled(a) * beta_half(two_a, two_b));
+  const Scaled front =
+      divide(power_half(x, two_a) * power_half(y, two_b), to_scaled(a) * beta_half(two_a, two_b));
   return to_double(front * to_scaled(h));
 }
 
@@ -203,7 +215,7 @@ double to_double(Scaled x) {
   const int e = x.e;
   if (e > 1024) return x.m > 0 ? kInf : -kInf;
   if (e == 1024) return (x.m * 2) * pow2(1023);
-  if (e >= -1021) return x.m * pow2(e);  // a normal number: exact
+  if (e >= -1021) return x.m * pow2(e);        // a normal number: exact
   if (e < -1074) return x.m > 0 ? 0.0 : -0.0;  // below half the least subnormal
   // Subnormal: an exact step to a normal number, then the one rounding.
   return (x.m * pow2(e + 600)) * pow2(-600);
@@ -238,17 +250,10 @@ double sin_quarter(double ax, int quarter) {
   const double r = ((ax - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
   double s = 0;
   switch ((static_cast<int>(k) + quarter) & 3) {
-    case 0:
-      s = sin_kernel(r);
-      break;
-    case 1:
-      s = cos_kernel(r);
-      break;
-    case 2:
-      s = -sin_kernel(r);
-      break;
-    default:
-      s = -cos_kernel(r);
+    case 0: s = sin_kernel(r); break;
+    case 1: s = cos_kernel(r); break;
+    case 2: s = -sin_kernel(r); break;
+    default: s = -cos_kernel(r);
   }
   return s;
 }

@@ -39,20 +39,11 @@ std::string xml_text(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -117,16 +108,11 @@ enum class Ask { kNumber, kWhole, kVerdict, kFactors, kNone };
 Ask ask_of(const KeyValue& value, std::string_view field) {
   if (field == "variant" || field == "year") return Ask::kNone;
   switch (value.index()) {
-    case 0:
-      return Ask::kWhole;
-    case 1:
-      return Ask::kNumber;
-    case 2:
-      return Ask::kVerdict;
-    case 4:
-      return Ask::kFactors;
-    default:
-      return Ask::kNone;
+    case 0: return Ask::kWhole;
+    case 1: return Ask::kNumber;
+    case 2: return Ask::kVerdict;
+    case 4: return Ask::kFactors;
+    default: return Ask::kNone;
   }
 }
 
@@ -272,8 +258,7 @@ std::string quiz_xml(Lab lab, std::uint16_t year, const std::vector<QuizQuestion
           }
           break;
         }
-        case Ask::kNone:
-          break;
+        case Ask::kNone: break;
       }
     }
     html += "</table>\n";

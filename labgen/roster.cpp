@@ -124,9 +124,10 @@ std::string clash_message(const RosterEntry& first, const RosterEntry& second) {
     return tr("rows {1} and {2}: '{3}' and '{4}' would both be the folder '{5}'", first.row,
               second.row, shown_name(first.student), shown_name(second.student), first.folder);
   }
-  return tr("rows {1} and {2}: '{3}' and '{4}' would be one folder on systems that ignore case "
-            "(Windows, macOS)",
-            first.row, second.row, shown_name(first.student), shown_name(second.student));
+  return tr(
+      "rows {1} and {2}: '{3}' and '{4}' would be one folder on systems that ignore case "
+      "(Windows, macOS)",
+      first.row, second.row, shown_name(first.student), shown_name(second.student));
 }
 
 // A fault of the CSV by the roster's numbering: "row 4: a quoted field is not closed".
@@ -176,7 +177,8 @@ StudentFolder student_folder_name(std::string_view name) {
   }
   std::u32string folder = composed(*chars);
   for (char32_t& c : folder) {
-    if (c < 0x80 && std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (c < 0x80 &&
+        std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) {
       c = '_';
     }
   }
@@ -252,11 +254,13 @@ Roster parse_roster(std::string_view bytes) {
     const std::size_t row = reader.number();
     for (std::size_t i = columns; i < record.size(); ++i) {
       if (trimmed(record[i]).empty()) continue;
-      const std::string separator =
-          reader.separator() == '\t' ? tr("a TAB") : tr("'{1}'", std::string(1, reader.separator()));
-      roster.error = tr("row {1}: {2} fields, but the line of column names has {3}; a name with "
-                        "{4} in it goes in double quotes (\"Ivanov, Ivan\")",
-                        row, record.size(), columns, separator);
+      const std::string separator = reader.separator() == '\t'
+                                        ? tr("a TAB")
+                                        : tr("'{1}'", std::string(1, reader.separator()));
+      roster.error =
+          tr("row {1}: {2} fields, but the line of column names has {3}; a name with "
+             "{4} in it goes in double quotes (\"Ivanov, Ivan\")",
+             row, record.size(), columns, separator);
       roster.entries.clear();
       return roster;
     }
@@ -266,8 +270,8 @@ Roster parse_roster(std::string_view bytes) {
                  : std::string_view{};
     };
     if (roster.entries.size() == kMostStudents) {
-      roster.error = tr("row {1}: more than {2} students, one for each variant at most", row,
-                        kMostStudents);
+      roster.error =
+          tr("row {1}: more than {2} students, one for each variant at most", row, kMostStudents);
       roster.entries.clear();
       return roster;
     }
@@ -276,10 +280,9 @@ Roster parse_roster(std::string_view bytes) {
     entry.student = std::string(field(student_column));
     StudentFolder folder = student_folder_name(entry.student);
     if (!folder.refusal.empty()) {
-      roster.error = entry.student.empty()
-                         ? tr("row {1}: the name is empty", row)
-                         : tr("row {1}: the name '{2}' cannot be a folder: {3}", row,
-                              shown_name(entry.student), folder.refusal);
+      roster.error = entry.student.empty() ? tr("row {1}: the name is empty", row)
+                                           : tr("row {1}: the name '{2}' cannot be a folder: {3}",
+                                                row, shown_name(entry.student), folder.refusal);
       roster.entries.clear();
       return roster;
     }

@@ -97,8 +97,9 @@ std::optional<char32_t> composition_of(char32_t first, char32_t second) {
   }
   const auto& table = compositions();
   const std::uint64_t key = (std::uint64_t{first} << 32) | second;
-  const auto it = std::lower_bound(table.begin(), table.end(), key,
-                                   [](const auto& entry, std::uint64_t v) { return entry.first < v; });
+  const auto it =
+      std::lower_bound(table.begin(), table.end(), key,
+                       [](const auto& entry, std::uint64_t v) { return entry.first < v; });
   if (it == table.end() || it->first != key) return std::nullopt;
   return it->second;
 }
@@ -235,18 +236,20 @@ std::u32string composed(std::u32string_view text) {
     std::size_t end = i;
     while (end < chars.size() && combining_class(chars[end]) != 0) ++end;
     std::stable_sort(chars.begin() + static_cast<std::ptrdiff_t>(i),
-                     chars.begin() + static_cast<std::ptrdiff_t>(end),
-                     [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+                     chars.begin() + static_cast<std::ptrdiff_t>(end), [](char32_t a, char32_t b) {
+                       return combining_class(a) < combining_class(b);
+                     });
     i = end;
   }
   std::u32string out;
   out.reserve(chars.size());
   std::size_t starter = std::u32string::npos;  // in `out`
-  bool next_to_starter = false;  // nothing has been kept since the starter
-  int last_class = 0;            // of the last character kept since the starter
+  bool next_to_starter = false;                // nothing has been kept since the starter
+  int last_class = 0;                          // of the last character kept since the starter
   for (const char32_t c : chars) {
     const int cls = combining_class(c);
-    if (starter != std::u32string::npos && (next_to_starter || (last_class != 0 && last_class < cls))) {
+    if (starter != std::u32string::npos &&
+        (next_to_starter || (last_class != 0 && last_class < cls))) {
       if (const std::optional<char32_t> both = composition_of(out[starter], c)) {
         out[starter] = *both;
         continue;

@@ -97,7 +97,8 @@ class KeyJson {
       if (at_ == text_.size()) return fail_at_end();
       const char c = text_[at_++];
       if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return fail(tr("a control character inside a string"));
+      if (static_cast<unsigned char>(c) < 0x20)
+        return fail(tr("a control character inside a string"));
       if (c != '\\') {
         if (out != nullptr) *out += c;
         continue;
@@ -131,7 +132,8 @@ class KeyJson {
       return at_ > from;
     };
     if (!digits()) return at_ == text_.size() ? fail_at_end() : fail(tr("a value expected"));
-    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits())) return fail(tr("a bad number"));
+    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits()))
+      return fail(tr("a bad number"));
     if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
       ++at_;
       if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
@@ -146,8 +148,9 @@ class KeyJson {
       at_ += w.size();
       return true;
     }
-    return text_.size() - at_ < w.size() && w.starts_with(text_.substr(at_)) ? fail_at_end()
-                                                                             : fail(tr("a value expected"));
+    return text_.size() - at_ < w.size() && w.starts_with(text_.substr(at_))
+               ? fail_at_end()
+               : fail(tr("a value expected"));
   }
 
   // Any value; `record` when it is an element of "variants", `key` its member name.
@@ -344,11 +347,11 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
     mine.insert(field(sha));
   }
   if (reader.fault() != CsvReader::Fault::kNone) {
-    error = reader.fault() == CsvReader::Fault::kOpenQuote
-                ? at_line(reader.number(), tr("a quoted field is not closed"))
-                : at_line(reader.number(),
-                          tr("more than {1} fields, the key's columns (is the key damaged?)",
-                             columns));
+    error =
+        reader.fault() == CsvReader::Fault::kOpenQuote
+            ? at_line(reader.number(), tr("a quoted field is not closed"))
+            : at_line(reader.number(),
+                      tr("more than {1} fields, the key's columns (is the key damaged?)", columns));
     return 0;
   }
   // labgen ends every record with a line end: a key without one at its end was cut short.

@@ -258,19 +258,15 @@ std::string describe_problem(const TableProblem& problem) {
   const auto rows = static_cast<std::uint64_t>(problem.rows);
   const auto fields = static_cast<std::uint64_t>(problem.fields);
   switch (problem.kind) {
-    case Kind::kNone:
-      return {};
-    case Kind::kEmpty:
-      return tr("the file is empty");
-    case Kind::kNotText:
-      return tr("the file is not text");
+    case Kind::kNone: return {};
+    case Kind::kEmpty: return tr("the file is empty");
+    case Kind::kNotText: return tr("the file is not text");
     case Kind::kLfEnds:
       return tr("its rows end with LF alone, not CR LF (an editor may have saved it again)");
-    case Kind::kNoEnd:
-      return tr("its last row has no CR LF");
+    case Kind::kNoEnd: return tr("its last row has no CR LF");
     case Kind::kRagged:
-      return tr_n("row {1} has not the {2} field of row 1", "row {1} has not the {2} fields of row 1",
-                  fields, problem.row, problem.fields);
+      return tr_n("row {1} has not the {2} field of row 1",
+                  "row {1} has not the {2} fields of row 1", fields, problem.row, problem.fields);
     case Kind::kShape:
       return tr_n("it has {1} row", "it has {1} rows", rows, problem.rows) + " " +
              tr_n("of {1} field", "of {1} fields", fields, problem.fields);

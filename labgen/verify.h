@@ -52,14 +52,14 @@ std::vector<YearMatch> find_writers_in_years(std::string_view bytes, std::uint16
 // 50 rows of 6).
 struct TableProblem {
   enum class Kind {
-    kNone,      // the shape of some program's table
-    kEmpty,     // no bytes at all
-    kNotText,   // a NUL or another control byte than TAB, CR and LF
-    kLfEnds,    // a row ended by LF alone
-    kNoEnd,     // the last row without its CR LF (or a CR alone)
-    kRagged,    // row `row` has another number of fields than row 1 (`fields`)
-    kShape,     // `rows` rows of `fields` fields, which no program writes
-    kTooLong,   // longer than any program's file (kLongestDataFile)
+    kNone,     // the shape of some program's table
+    kEmpty,    // no bytes at all
+    kNotText,  // a NUL or another control byte than TAB, CR and LF
+    kLfEnds,   // a row ended by LF alone
+    kNoEnd,    // the last row without its CR LF (or a CR alone)
+    kRagged,   // row `row` has another number of fields than row 1 (`fields`)
+    kShape,    // `rows` rows of `fields` fields, which no program writes
+    kTooLong,  // longer than any program's file (kLongestDataFile)
   };
   Kind kind = Kind::kNone;
   int rows = 0;

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing, builds, and runs the tests.
 #
-#   scripts/test.sh           every test, as CI runs it (.ci/run): the Release build with
-#                             warnings as errors, the same suite under the address and
-#                             undefined-behaviour sanitizers, the Debian package, the first run
+#   scripts/test.sh           every test, as CI runs it (.ci/run): the format check, the
+#                             Release build with warnings as errors, the same suite under
+#                             the address and undefined-behaviour sanitizers, the Debian package, the first run
 #                             in a fresh clone, the Windows build under wine, the software
 #                             Extended, the page in a browser and built from two folders,
 #                             aarch64 under qemu, and the fuzz targets for a short fixed number
 #                             of runs
-#   scripts/test.sh --quick   the ci preset alone (build-ci), for a change on a laptop
+#   scripts/test.sh --quick   the format check and the ci preset alone (build-ci), for a change
+#                             on a laptop
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

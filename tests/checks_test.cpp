@@ -57,8 +57,8 @@ TEST(Checks, TruncInt32ChopsTowardZero) {
 TEST(Checks, ChopWithoutModeSwitchEqualsTheConversion) {
   // Both ways of chopping: FISTTP where the processor has it, the language's conversion else.
   for (const Extended x : std::initializer_list<Extended>{
-           0.0L, -0.0L, 0.9999999999_ext, -0.9999999999_ext, 1e9L + 0.5L,
-                           -1e9L - 0.5L, 2147483647.99_ext, -2147483648.99_ext, 12345.5L, -12345.5L}) {
+           0.0L, -0.0L, 0.9999999999_ext, -0.9999999999_ext, 1e9L + 0.5L, -1e9L - 0.5L,
+           2147483647.99_ext, -2147483648.99_ext, 12345.5L, -12345.5L}) {
     SCOPED_TRACE(static_cast<double>(x));
     EXPECT_EQ(chop_int32(x), static_cast<std::int32_t>(x));
   }
@@ -78,25 +78,66 @@ TEST(Checks, FloatingPointFaultsByPrecedence) {
   volatile Extended huge = 0x1p16383L;
   volatile Extended tiny = 0x1p-16000L;
   volatile Extended sink;
-  EXPECT_EQ(failure_of([&] { sink = one / zero; check_fp(); }), kErrorDivisionByZero);
-  EXPECT_EQ(failure_of([&] { sink = zero / zero; check_fp(); }), kErrorInvalidOperation);
-  EXPECT_EQ(failure_of([&] { sink = huge * huge; check_fp(); }), kErrorFloatOverflow);
+  EXPECT_EQ(failure_of([&] {
+              sink = one / zero;
+              check_fp();
+            }),
+            kErrorDivisionByZero);
+  EXPECT_EQ(failure_of([&] {
+              sink = zero / zero;
+              check_fp();
+            }),
+            kErrorInvalidOperation);
+  EXPECT_EQ(failure_of([&] {
+              sink = huge * huge;
+              check_fp();
+            }),
+            kErrorFloatOverflow);
   // Several faults pending: invalid first, then division by zero.
-  EXPECT_EQ(failure_of([&] { sink = one / zero; sink = huge * huge; sink = zero / zero;
-                             check_fp(); }), kErrorInvalidOperation);
-  EXPECT_EQ(failure_of([&] { sink = huge * huge; sink = one / zero; check_fp(); }),
+  EXPECT_EQ(failure_of([&] {
+              sink = one / zero;
+              sink = huge * huge;
+              sink = zero / zero;
+              check_fp();
+            }),
+            kErrorInvalidOperation);
+  EXPECT_EQ(failure_of([&] {
+              sink = huge * huge;
+              sink = one / zero;
+              check_fp();
+            }),
             kErrorDivisionByZero);
   // Underflow and inexact results are not faults.
-  EXPECT_EQ(failure_of([&] { sink = tiny * tiny; sink = one / 3.0L; check_fp(); }),
+  EXPECT_EQ(failure_of([&] {
+              sink = tiny * tiny;
+              sink = one / 3.0L;
+              check_fp();
+            }),
             0);
   // Faults of double arithmetic (the SSE unit's flags) count as well, and a report clears them.
   volatile double zero_d = 0.0;
   volatile double huge_d = 0x1p1023;
   volatile double sink_d;
-  EXPECT_EQ(failure_of([&] { sink_d = 1.0 / zero_d; check_fp(); }), kErrorDivisionByZero);
-  EXPECT_EQ(failure_of([&] { sink_d = zero_d / zero_d; check_fp(); }), kErrorInvalidOperation);
-  EXPECT_EQ(failure_of([&] { sink_d = huge_d * huge_d; check_fp(); }), kErrorFloatOverflow);
-  EXPECT_EQ(failure_of([&] { sink_d = huge_d * huge_d; sink = zero / zero; check_fp(); }),
+  EXPECT_EQ(failure_of([&] {
+              sink_d = 1.0 / zero_d;
+              check_fp();
+            }),
+            kErrorDivisionByZero);
+  EXPECT_EQ(failure_of([&] {
+              sink_d = zero_d / zero_d;
+              check_fp();
+            }),
+            kErrorInvalidOperation);
+  EXPECT_EQ(failure_of([&] {
+              sink_d = huge_d * huge_d;
+              check_fp();
+            }),
+            kErrorFloatOverflow);
+  EXPECT_EQ(failure_of([&] {
+              sink_d = huge_d * huge_d;
+              sink = zero / zero;
+              check_fp();
+            }),
             kErrorInvalidOperation);
   EXPECT_EQ(failure_of([] { check_fp(); }), 0);
   // A store of the infinity that a division by zero made reports that division.

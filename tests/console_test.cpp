@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <csignal>
 #include <thread>
 
 #include "common/failure.h"
@@ -94,11 +94,13 @@ TEST(ReadInt32, TokenSyntax) {
       {"1e3\n", 0, kErrorInvalidNumber},
       {std::string(32, '0') + "1\n", 0, 0},  // only the first 32 characters are the token
       {std::string(31, '0') + "9\n", 9, 0},
-      {"", 0, kErrorInvalidNumber},          // end of input before any number
+      {"", 0, kErrorInvalidNumber},  // end of input before any number
       {"   \n  \n", 0, kErrorInvalidNumber},
-      {"12", 12, 0},                         // a token that ends at the end of input
-      {std::string("7\0x\n", 4), 7, 0},      // NUL ends the token like a blank
-      {"\xE2\x84\x96" "5\n", 0, kErrorInvalidNumber},  // UTF-8 "No" sign
+      {"12", 12, 0},                     // a token that ends at the end of input
+      {std::string("7\0x\n", 4), 7, 0},  // NUL ends the token like a blank
+      {"\xE2\x84\x96"
+       "5\n",
+       0, kErrorInvalidNumber},                            // UTF-8 "No" sign
       {"\x8D\xAE\xAC\xA5\xE0\n", 0, kErrorInvalidNumber},  // CP866 letters
   };
   for (const Case& c : cases) {
@@ -139,10 +141,10 @@ TEST(ConsoleText, PromptConversion) {
     const char* lang;
     std::string expected;
   };
-  for (const Case& c : {Case{"C.UTF-8", "Введите номер варианта -> "},
-                        Case{"xx_XX.UTF-8", "Введите номер варианта -> "},  // not installed
-                        Case{"ru_RU.CP866", prompt_cp866},
-                        Case{"C", "Введите номер варианта -> "}}) {
+  for (const Case& c :
+       {Case{"C.UTF-8", "Введите номер варианта -> "},
+        Case{"xx_XX.UTF-8", "Введите номер варианта -> "},  // not installed
+        Case{"ru_RU.CP866", prompt_cp866}, Case{"C", "Введите номер варианта -> "}}) {
     SCOPED_TRACE(c.lang);
     setenv("LC_ALL", c.lang, 1);
     EXPECT_EQ(console_text(prompt_cp866), c.expected);

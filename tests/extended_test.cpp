@@ -55,6 +55,7 @@ struct OperationCase {
 };
 
 const OperationCase kOperationCases[] = {
+    // clang-format off
       {'+', {0x3FFF, 0x8000000000000000}, {0x3FBF, 0x8000000000000000}, {0x3FFF, 0x8000000000000000}, 0x20,
        "1 + 2^-64: a tie, kept even"},
       {'+', {0x3FFF, 0x8000000000000001}, {0x3FBF, 0x8000000000000000}, {0x3FFF, 0x8000000000000002}, 0x20,
@@ -179,6 +180,7 @@ const OperationCase kOperationCases[] = {
        "-0.5 to integral: -0"},
       {'i', {0x3FFD, 0xFFFFFFFFFFFFFFFF}, {0x0000, 0x0000000000000000}, {0x0000, 0x0000000000000000}, 0x00,
        "0.5 - 2^-65 to integral: 0"},
+    // clang-format on
 };
 
 TEST(Extended, OperationsGiveTheX87AnswersAndFlags) {
@@ -197,9 +199,7 @@ TEST(Extended, OperationsGiveTheX87AnswersAndFlags) {
       case 'r': result = extended_bits(sqrt_rounded(a)); break;
       case '<': result.significand = a < b; break;
       case '=': result.significand = a == b; break;
-      case 'c':
-        result.significand = static_cast<std::uint32_t>(chop_int32(a));
-        break;
+      case 'c': result.significand = static_cast<std::uint32_t>(chop_int32(a)); break;
       case 'd': {
         const double d = static_cast<double>(a);
         std::memcpy(&result.significand, &d, sizeof d);
@@ -220,10 +220,10 @@ TEST(Extended, IntegersConvertExactly) {
     std::int64_t value;
     Bits bits;
   };
-  for (const Case& c : {Case{0, {0x0000, 0}}, Case{1, {0x3FFF, 0x8000000000000000}},
-                        Case{-3, {0xC000, 0xC000000000000000}},
-                        Case{INT64_MIN, {0xC03E, 0x8000000000000000}},
-                        Case{INT64_MAX, {0x403D, 0xFFFFFFFFFFFFFFFE}}}) {
+  for (const Case& c :
+       {Case{0, {0x0000, 0}}, Case{1, {0x3FFF, 0x8000000000000000}},
+        Case{-3, {0xC000, 0xC000000000000000}}, Case{INT64_MIN, {0xC03E, 0x8000000000000000}},
+        Case{INT64_MAX, {0x403D, 0xFFFFFFFFFFFFFFFE}}}) {
     SCOPED_TRACE(c.value);
     const ExtendedBits bits = extended_bits(static_cast<Extended>(c.value));
     EXPECT_EQ(bits.sign_exponent, c.bits.sign_exponent);
@@ -272,8 +272,8 @@ TEST(Extended, DecimalConstantsRoundOnceToTheNearestValue) {
        0xD629D3F025E6CD87},
       {"1e-4000", 1e-4000_ext, 1e-4000L, 0x0C17, 0x9C3D73864F3805C0},
       {"3.6e-4951", 3.6e-4951_ext, 3.6e-4951L, 0x0000, 0x0000000000000001},
-      {"1.18973149535723176502e4932", 1.18973149535723176502e4932_ext,
-       1.18973149535723176502e4932L, 0x7FFE, 0xFFFFFFFFFFFFFFFF},
+      {"1.18973149535723176502e4932", 1.18973149535723176502e4932_ext, 1.18973149535723176502e4932L,
+       0x7FFE, 0xFFFFFFFFFFFFFFFF},
   };
   for (const ConstantCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -295,7 +295,8 @@ TEST(Extended, DecimalConstantsRoundOnceToTheNearestValue) {
     }
   }
   // Not constants of the range: malformed, or beyond it (overflow, or nothing left).
-  for (const char* text : {"", ".", "1.2.3", "1e", "1e+", "0x10", "1.2e4933", "1e-4952", "1e99999"}) {
+  for (const char* text :
+       {"", ".", "1.2.3", "1e", "1e+", "0x10", "1.2e4933", "1e-4952", "1e99999"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(soft::parse_decimal(text).valid);
   }
@@ -328,7 +329,8 @@ TEST(Extended, LimbArithmeticMatches128BitArithmetic) {
   check(kTop, kTop, kTop - 1, kOnes, kTop);
   check(0xFFFFFFFF00000000u, 0x00000000FFFFFFFFu, 0, 0, kTop);
   check(0x80000000FFFFFFFFu, 0xFFFFFFFF80000000u, 0x80000000FFFFFFFFu, 0, 0x8000000100000000u);
-  check(0x8000000000000001u, 0xFFFFFFFFFFFFFFFEu, 0xFFFFFFFF00000000u, 0xFFFFFFFFu, 0xFFFFFFFF00000001u);
+  check(0x8000000000000001u, 0xFFFFFFFFFFFFFFFEu, 0xFFFFFFFF00000000u, 0xFFFFFFFFu,
+        0xFFFFFFFF00000001u);
   check(1, 0, kTop, 0, kTop + 1);
   std::uint64_t state = 1;
   const auto next = [&state] {

@@ -29,7 +29,8 @@ inline Extended trunc(Extended x) {
   ExtendedBits bits = extended_bits(x);
   const int e = (bits.sign_exponent & 0x7FFF) - kExtendedBias;
   if (e >= 63) return x;
-  if (e < 0) return extended_from_bits({0, static_cast<std::uint16_t>(bits.sign_exponent & 0x8000)});
+  if (e < 0)
+    return extended_from_bits({0, static_cast<std::uint16_t>(bits.sign_exponent & 0x8000)});
   bits.significand &= ~((std::uint64_t{1} << (63 - e)) - 1);
   return extended_from_bits(bits);
 }

@@ -36,9 +36,9 @@ TEST(Float48, RoundingOnStoreAsBytes) {
       {"smallest binade, rounded", 0x1.00000000018p-128L, {0x01, 0x01, 0, 0, 0, 0x00}},
       {"just below the smallest, all ones", 0x1.fffffffffffffffep-129L, {0, 0, 0, 0, 0, 0}},
       {"below the tie, but its nearest double is the tie",
-       extended_from_bits({(std::uint64_t{1} << 63) | (std::uint64_t{0xFFF} << 11) |
-                               (std::uint64_t{1} << 10) | 1u,
-                           kExtendedBias}),
+       extended_from_bits(
+           {(std::uint64_t{1} << 63) | (std::uint64_t{0xFFF} << 11) | (std::uint64_t{1} << 10) | 1u,
+            kExtendedBias}),
        {0x81, 0, 0, 0, 0, 0x00}},
       {"below the smallest vanishes", 0x1.fffffffffp-129L, {0, 0, 0, 0, 0, 0}},
       {"negative zero", -0.0L, {0, 0, 0, 0, 0, 0}},
@@ -62,7 +62,8 @@ TEST(Float48, DoubleRoundingOfAnInexactResult) {
 }
 
 TEST(Float48, OverflowEndsTheRunWith205) {
-  for (const Extended x : std::initializer_list<Extended>{0x1.ffffffffffp126L, 0x1p127L, -0x1p127L, 0x1p200L}) {
+  for (const Extended x :
+       std::initializer_list<Extended>{0x1.ffffffffffp126L, 0x1p127L, -0x1p127L, 0x1p200L}) {
     SCOPED_TRACE(static_cast<double>(x));
     try {
       Float48::from_extended(x);
@@ -99,9 +100,9 @@ TEST(Float48, AgreesWithSlowModelOnRandomSignificands) {
   std::mt19937_64 bits(20261220);
   for (int i = 0; i < 200000; ++i) {
     std::uint64_t significand = bits() | (std::uint64_t{1} << 63);
-    if (i % 4 == 0) significand |= (std::uint64_t{1} << 24) - 1;  // long runs of ones
+    if (i % 4 == 0) significand |= (std::uint64_t{1} << 24) - 1;     // long runs of ones
     if (i % 4 == 1) significand &= ~((std::uint64_t{1} << 23) - 1);  // exact ties
-    if (i % 8 == 2) significand |= std::uint64_t{0xFFF} << 11;  // double rounding runs up
+    if (i % 8 == 2) significand |= std::uint64_t{0xFFF} << 11;       // double rounding runs up
     const int exponent = static_cast<int>(bits() % 250) - 127;
     const std::uint16_t sign = (bits() & 1) ? 0x8000 : 0;
     const Extended x = extended_from_bits(

@@ -20,11 +20,11 @@ namespace {
 using lab1_detail::Column;
 using lab1_detail::ColumnStatistics;
 using lab1_detail::CorrelatedColumn;
-using lab1_detail::TargetBand;
 using lab1_detail::kAttemptDraws;
 using lab1_detail::kRows;
 using lab1_detail::kYBand;
 using lab1_detail::kZBand;
+using lab1_detail::TargetBand;
 
 using Row = std::array<std::int64_t, 3>;
 
@@ -55,12 +55,13 @@ struct Lab1Run {
 Lab1Run run_variant(std::uint16_t variant, std::uint16_t year) {
   Lab1Run run;
   RandomSource source;
-  position_and_generate(PositioningRule::RepeatCalls, variant, [=] { return year; }, source,
-                        [&] {
-                          Lab1Trace trace;
-                          generate_lab1_table(source, run.table, trace);
-                          run.calls.push_back(trace);
-                        });
+  position_and_generate(
+      PositioningRule::RepeatCalls, variant, [=] { return year; }, source,
+      [&] {
+        Lab1Trace trace;
+        generate_lab1_table(source, run.table, trace);
+        run.calls.push_back(trace);
+      });
   run.real_draws = source.real_draws();
   run.below_draws = source.below_draws();
   return run;
@@ -122,8 +123,7 @@ TEST_F(Lab1Test, AttemptsAreFunctionsOfTheirStartState) {
   const ColumnStatistics x_statistics = lab1_detail::column_statistics(x);
 
   const std::uint32_t y_start = RandomSource::advance(0, 35);
-  const CorrelatedColumn y =
-      lab1_detail::build_correlated_column(y_start, x, x_statistics, kYBand);
+  const CorrelatedColumn y = lab1_detail::build_correlated_column(y_start, x, x_statistics, kYBand);
   EXPECT_NEAR(static_cast<double>(y.slope.to_extended()), 2.5917, 5e-5);
   EXPECT_NEAR(static_cast<double>(y.target_r), 0.8582, 5e-5);
   EXPECT_NEAR(static_cast<double>(y.correlation), 0.9009, 5e-5);
@@ -194,8 +194,8 @@ ModelAttempt model_attempt(std::uint32_t start, const Column& source, TargetBand
   }
   m.noisy_min = col_min;
   if (col_min.to_extended() < 0.0L) col_min = Float48::from_extended(-col_min.to_extended());
-  const Float48 shift = Float48::from_extended(((draws.random_real() * 100.0L) + 10.0L) +
-                                               col_min.to_extended());
+  const Float48 shift =
+      Float48::from_extended(((draws.random_real() * 100.0L) + 10.0L) + col_min.to_extended());
   for (int i = 0; i < kRows; ++i) t[i] = test::trunc(shift.to_extended() + t[i]);
   const ColumnStatistics t_stats = model_statistics(t);
   Extended cross = 0.0L;
@@ -293,15 +293,13 @@ TEST_F(Lab1Test, MinimumIsDecidedAgainstTheStoredValue) {
       {"least in row 1", {1.0L, 2.0L, 3.0L}, 1.0L},
       {"equal elements", {2.0L, 2.0L, 2.0L}, 2.0L},
       {"least in the last row considered", {4.0L, 3.0L, -7.25L}, -7.25L},
-      {"an element between the least and its stored value", {tie, between, 3.0L},
-       1.0L + 0x1p-39L},
+      {"an element between the least and its stored value", {tie, between, 3.0L}, 1.0L + 0x1p-39L},
       {"negative tie rounds away from zero", {-tie, -1.0L, 3.0L}, -(1.0L + 0x1p-39L)},
   }};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Float48 least = lab1_detail::stored_minimum([&](int i) {
-      return i < 3 ? c.leading[static_cast<std::size_t>(i)] : 5.0L;
-    });
+    const Float48 least = lab1_detail::stored_minimum(
+        [&](int i) { return i < 3 ? c.leading[static_cast<std::size_t>(i)] : 5.0L; });
     EXPECT_EQ(least.to_extended(), c.expected);
   }
 }

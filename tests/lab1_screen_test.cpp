@@ -115,9 +115,8 @@ TEST(Lab1Screen, AgreesWithTheExactAttemptOnRealStages) {
       const ExactOutcome exact = exact_attempt(stage, start);
       ASSERT_FALSE(exact.faulted);
       ScreenedColumn column;
-      if (lab1_detail::screen_column_values(start, source, x,
-                                            lab1_detail::screen_band(stage.is_z ? kZBand : kYBand),
-                                            column)) {
+      if (lab1_detail::screen_column_values(
+              start, source, x, lab1_detail::screen_band(stage.is_z ? kZBand : kYBand), column)) {
         ASSERT_EQ(column.values, exact.column.values) << "attempt " << attempt;
         Interval r;
         ASSERT_TRUE(lab1_detail::correlation_interval(source, column.cross_source, column, r));
@@ -158,8 +157,8 @@ TEST(Lab1Screen, EveryVectorBuildAgreesWithTheBaseline) {
         ScreenedColumn baseline;
         const bool known =
             lab1_detail::screen_column_values_for(unit, start, source, x, band, built);
-        ASSERT_EQ(known, lab1_detail::screen_column_values_for(VectorUnit::kBaseline, start,
-                                                               source, x, band, baseline))
+        ASSERT_EQ(known, lab1_detail::screen_column_values_for(VectorUnit::kBaseline, start, source,
+                                                               x, band, baseline))
             << "attempt " << attempt;
         if (!known) continue;
         ASSERT_EQ(built.values, baseline.values) << "attempt " << attempt;
@@ -237,8 +236,8 @@ void plain_lab1_table(RandomSource& source, Lab1Table& table) {
   const int col_z = 6 - col_x - col_y;
   const Float48 base = Float48::from_int32(source.random_below(171) + 300);
   const Extended u = source.random_real();
-  const Float48 spread = Float48::from_extended((base.to_extended() * 2.0L) +
-                                                ((u * 3.0L) * base.to_extended()));
+  const Float48 spread =
+      Float48::from_extended((base.to_extended() * 2.0L) + ((u * 3.0L) * base.to_extended()));
   Column x{};
   for (int i = 0; i < kRows; ++i) {
     x[i] = trunc_int32(base.to_extended() + (source.random_real() * spread.to_extended()));
@@ -299,8 +298,8 @@ TEST(Lab1Screen, AttemptStartsOnAFreshThread) {
     std::uint32_t start;
     std::uint64_t index;
   };
-  const Step steps[] = {{0, 0}, {0, 1}, {0, 2}, {0, 5}, {0, 6}, {7, 0}, {7, 1}, {0, 7},
-                        {0, 0}, {0xFFFFFFFFu, 3}, {0xFFFFFFFFu, 4}, {0, 1}};
+  const Step steps[] = {{0, 0}, {0, 1}, {0, 2}, {0, 5},           {0, 6},           {7, 0},
+                        {7, 1}, {0, 7}, {0, 0}, {0xFFFFFFFFu, 3}, {0xFFFFFFFFu, 4}, {0, 1}};
   std::thread fresh([&] {
     for (const Step& step : steps) {
       EXPECT_EQ(lab1_detail::attempt_start(step.start, step.index),

@@ -30,8 +30,9 @@ RunResult run_lab1(std::uint16_t variant, std::uint16_t year) {
   clear_fp_flags();
   RunResult run;
   RandomSource source;
-  position_and_generate(PositioningRule::RepeatCalls, variant, [=] { return year; }, source,
-                        [&] { generate_lab1_table(source, run.table); });
+  position_and_generate(
+      PositioningRule::RepeatCalls, variant, [=] { return year; }, source,
+      [&] { generate_lab1_table(source, run.table); });
   run.state = source.state();
   run.real_draws = source.real_draws();
   return run;

@@ -89,8 +89,9 @@ TEST_F(Lab5Test, ColumnMomentsRoundTheRunningSums) {
     moments.finish();
     const Float48 want_mean = Float48::from_extended(static_cast<Extended>(sum) / 50.0L);
     EXPECT_EQ(mean, want_mean);
-    EXPECT_EQ(variance, Float48::from_extended((static_cast<Extended>(squares) / 50.0L) -
-                                               (want_mean.to_extended() * want_mean.to_extended())));
+    EXPECT_EQ(variance,
+              Float48::from_extended((static_cast<Extended>(squares) / 50.0L) -
+                                     (want_mean.to_extended() * want_mean.to_extended())));
   }
 }
 
@@ -208,14 +209,15 @@ Lab5Run run_variant(std::uint16_t variant, std::uint16_t year) {
   Lab5Run run;
   RandomSource source;
   try {
-    position_and_generate(PositioningRule::FirstCallThenRepeat, variant, [=] { return year; },
-                          source, [&] {
-                            const std::uint64_t real = source.real_draws();
-                            const std::uint64_t below = source.below_draws();
-                            generate_lab5_table(source, run.table, run.trace);
-                            run.real_draws = source.real_draws() - real;
-                            run.below_draws = source.below_draws() - below;
-                          });
+    position_and_generate(
+        PositioningRule::FirstCallThenRepeat, variant, [=] { return year; }, source,
+        [&] {
+          const std::uint64_t real = source.real_draws();
+          const std::uint64_t below = source.below_draws();
+          generate_lab5_table(source, run.table, run.trace);
+          run.real_draws = source.real_draws() - real;
+          run.below_draws = source.below_draws() - below;
+        });
   } catch (const RunFailure& failure) {
     ADD_FAILURE() << "the run ended with run-time error " << failure.number;
   }
@@ -325,8 +327,8 @@ TEST_F(Lab5Runs, DrawAccounting) {
       ASSERT_EQ(attempt.below_draws, attempt.noise_positive ? 1u : 0u);
       if (a + 1 < trace.attempts) {
         const std::uint32_t next = trace.attempt[static_cast<std::size_t>(a + 1)].start_state;
-        ASSERT_EQ(next, RandomSource::advance(attempt.start_state, attempt.real_draws +
-                                                                      attempt.below_draws));
+        ASSERT_EQ(next, RandomSource::advance(attempt.start_state,
+                                              attempt.real_draws + attempt.below_draws));
       }
       collinear_real += attempt.real_draws;
       positive += attempt.noise_positive;
@@ -339,8 +341,8 @@ TEST_F(Lab5Runs, DrawAccounting) {
     ASSERT_LT(test::fabs(last.correlation.to_extended()), 0.8_ext);
 
     ASSERT_EQ(trace.real_draws_to_collinear, 4u * 51u + collinear_real);
-    ASSERT_EQ(trace.below_draws_to_collinear, 1u + 4u + static_cast<unsigned>(repeats) + 4u +
-                                                  positive);
+    ASSERT_EQ(trace.below_draws_to_collinear,
+              1u + 4u + static_cast<unsigned>(repeats) + 4u + positive);
     ASSERT_EQ(real, trace.real_draws_to_collinear + 2u * active + 1u + 600u * active);
     ASSERT_EQ(below, trace.below_draws_to_collinear + 1u);
     for (int c = 1; c <= 6; ++c) ASSERT_GE(column_min(table, c), 10) << "column " << c;
@@ -380,8 +382,8 @@ TEST_F(Lab5Runs, ShiftRules) {
                 (least < 0 ? 0 : 2 * least) + last.shift_draw + 10);
     }
     const std::int32_t least = trace.response_least;
-    ASSERT_EQ(trace.coef[0], Float48::from_int32(trace.response_shift_draw + 10 +
-                                                 (least > 0 ? 0 : -least)));
+    ASSERT_EQ(trace.coef[0],
+              Float48::from_int32(trace.response_shift_draw + 10 + (least > 0 ? 0 : -least)));
     ASSERT_EQ(column_min(table, 6), (least > 0 ? least : 0) + trace.response_shift_draw + 10);
     response_positive += least > 0;
   }

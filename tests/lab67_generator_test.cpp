@@ -12,9 +12,7 @@ namespace {
 
 using Row = std::array<std::int32_t, 3>;
 
-Row row(const Lab67Table& table, int k) {
-  return {table.at(k, 1), table.at(k, 2), table.at(k, 3)};
-}
+Row row(const Lab67Table& table, int k) { return {table.at(k, 1), table.at(k, 2), table.at(k, 3)}; }
 
 struct Lab67Run {
   Lab67Table table;
@@ -25,12 +23,13 @@ struct Lab67Run {
 Lab67Run run_variant(std::uint16_t variant, std::uint16_t year) {
   Lab67Run run;
   RandomSource source;
-  position_and_generate(PositioningRule::SkipYearPlusVariant, variant, [=] { return year; },
-                        source, [&] {
-                          const std::uint64_t before = source.real_draws() + source.below_draws();
-                          generate_lab67_table(source, run.table, run.trace);
-                          run.call_draws = source.real_draws() + source.below_draws() - before;
-                        });
+  position_and_generate(
+      PositioningRule::SkipYearPlusVariant, variant, [=] { return year; }, source,
+      [&] {
+        const std::uint64_t before = source.real_draws() + source.below_draws();
+        generate_lab67_table(source, run.table, run.trace);
+        run.call_draws = source.real_draws() + source.below_draws() - before;
+      });
   return run;
 }
 

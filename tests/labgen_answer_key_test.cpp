@@ -181,8 +181,7 @@ TEST_F(AnswerKey, DesignFactsFitTheData) {
         SCOPED_TRACE(o.variant);
         const auto active = list(record, "active_factors");
         // "X2=0.5 X5=-1.25"
-        std::istringstream coefficients(
-            std::get<std::string>(*record.find("active_coefficients")));
+        std::istringstream coefficients(std::get<std::string>(*record.find("active_coefficients")));
         std::vector<double> designed(6, 0.0);
         std::string pair;
         std::size_t count = 0;
@@ -284,26 +283,25 @@ namespace {
 // when it is 10; the shifted intercept is the drawn one plus the shift.
 TEST_F(AnswerKey, Lab67ShiftIsTheFilesOwn) {
   int shifted_more = 0;
-  labgen::generate_class(Lab::kLab67, 2026, labgen::VariantSet{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                                               11, 12, 13, 14, 15, 16, 17, 18,
-                                                               19, 20, 21, 22, 23, 24, 25},
-                         [&](const VariantOutcome& o) {
-                           const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
-                           SCOPED_TRACE(o.variant);
-                           const Eigen::MatrixXd data = labgen::parse_table_text(o.text, 30, 3);
-                           const auto p_col = static_cast<int>(number(record, "p_col"));
-                           const double least = data.col(p_col - 1).minCoeff();
-                           const double shift = number(record, "p_shift");
-                           ASSERT_GE(shift, 10);
-                           if (shift > 10) {
-                             EXPECT_EQ(least, 10);
-                             ++shifted_more;
-                           } else {
-                             EXPECT_GE(least, 10);
-                           }
-                           EXPECT_EQ(number(record, "p_shifted_intercept"),
-                                     number(record, "p_intercept") + shift);
-                         });
+  labgen::generate_class(
+      Lab::kLab67, 2026, labgen::VariantSet{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+      [&](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
+        SCOPED_TRACE(o.variant);
+        const Eigen::MatrixXd data = labgen::parse_table_text(o.text, 30, 3);
+        const auto p_col = static_cast<int>(number(record, "p_col"));
+        const double least = data.col(p_col - 1).minCoeff();
+        const double shift = number(record, "p_shift");
+        ASSERT_GE(shift, 10);
+        if (shift > 10) {
+          EXPECT_EQ(least, 10);
+          ++shifted_more;
+        } else {
+          EXPECT_GE(least, 10);
+        }
+        EXPECT_EQ(number(record, "p_shifted_intercept"), number(record, "p_intercept") + shift);
+      });
   EXPECT_GT(shifted_more, 0) << "some variant's column reached below 0 before its shift";
 }
 

@@ -61,7 +61,9 @@ TEST(VariantList, RejectedLists) {
       {"1 5", "'1 5' is not a variant number"},
       {"1, ,2", "empty item"},
       {"1;", "empty item"},
-      {"1\u2212" "3", "not a variant number"},  // a minus sign is no dash
+      {"1\u2212"
+       "3",
+       "not a variant number"},  // a minus sign is no dash
       {"1\u2013", "not a range"},
       {"1,,2", "empty item"},
       {"1,", "empty item"},

@@ -38,10 +38,16 @@ TEST(KeyFiles, TheGoldenKeysInBothForms) {
 
 TEST(KeyFiles, StudentsWithQuotesEscapesAndSharedFiles) {
   // CSV: the student column first, a name in quotes; two students given one variant.
-  const std::string csv = "student,variant,year,file,sha256,r_12\n"
-                          "\"Smith, Jo\",7,2026,Lab_1_07.txt," + kSha + ",0.5\n"
-                          "Петрова Анна,7,2026,Lab_1_07.txt," + kSha + ",0.5\n"
-                          "Boris,8,2026,Lab_1_08.txt," + kOtherSha + ",NA\n";
+  const std::string csv =
+      "student,variant,year,file,sha256,r_12\n"
+      "\"Smith, Jo\",7,2026,Lab_1_07.txt," +
+      kSha +
+      ",0.5\n"
+      "Петрова Анна,7,2026,Lab_1_07.txt," +
+      kSha +
+      ",0.5\n"
+      "Boris,8,2026,Lab_1_08.txt," +
+      kOtherSha + ",NA\n";
   const labgen::KeyFiles from_csv = labgen::read_key_files(csv);
   ASSERT_EQ(from_csv.error, "");
   const auto shared = labgen::files_with_hash(from_csv, kSha);
@@ -52,13 +58,15 @@ TEST(KeyFiles, StudentsWithQuotesEscapesAndSharedFiles) {
   EXPECT_TRUE(labgen::files_with_hash(from_csv, std::string(64, 'c')).empty());
 
   // JSON: escapes of every kind in a name, nested values skipped, the program from its field.
-  const std::string json = "{\n  \"program\": \"lab5gen\",\n  \"year\": 2026,\n"
-                           "  \"conventions\": {\"a\": \"b\"},\n  \"variants\": [\n"
-                           "    {\"student\": \"\\u041f\\u0435\\u0442\\u0440\\u043e\\u0432\\u0430 "
-                           "\\\"A\\\" \\ud83d\\ude00\", \"variant\": 27, \"year\": 2026, "
-                           "\"file\": \"Lab_5_27.txt\", \"sha256\": \"" + kSha +
-                           "\", \"active_factors\": [1, 3], \"f_p\": null, \"ok\": true}\n  ],\n"
-                           "  \"unlike\": [{\"source\": \"x\", \"files\": 1}], \"left_out\": []\n}\n";
+  const std::string json =
+      "{\n  \"program\": \"lab5gen\",\n  \"year\": 2026,\n"
+      "  \"conventions\": {\"a\": \"b\"},\n  \"variants\": [\n"
+      "    {\"student\": \"\\u041f\\u0435\\u0442\\u0440\\u043e\\u0432\\u0430 "
+      "\\\"A\\\" \\ud83d\\ude00\", \"variant\": 27, \"year\": 2026, "
+      "\"file\": \"Lab_5_27.txt\", \"sha256\": \"" +
+      kSha +
+      "\", \"active_factors\": [1, 3], \"f_p\": null, \"ok\": true}\n  ],\n"
+      "  \"unlike\": [{\"source\": \"x\", \"files\": 1}], \"left_out\": []\n}\n";
   const labgen::KeyFiles from_json = labgen::read_key_files(json);
   ASSERT_EQ(from_json.error, "");
   ASSERT_EQ(from_json.files.size(), 1u);
@@ -78,7 +86,8 @@ TEST(KeyFiles, WhatIsNoKey) {
       {"variant,year,file,sha256\n70000,2026,Lab_1_01.txt," + kSha + "\n", "record 1: a variant"},
       {"{\"program\": \"lab1gen\"}", "not an answer key"},
       {"{\"program\": \"lab1gen\", \"variants\": [{\"variant\": 1, \"year\": 2026, "
-       "\"file\": \"Lab_1_01.txt\", \"sha256\": \"" + kSha + "\"}",
+       "\"file\": \"Lab_1_01.txt\", \"sha256\": \"" +
+           kSha + "\"}",
        "JSON byte"},
   };
   for (const auto& c : cases) {

@@ -145,9 +145,9 @@ TEST_F(Folder, StaleTemporariesAreRemoved) {
   const std::set<std::string> stale = {".labgen-123-0.tmp", ".labgen-4194304-65535.tmp",
                                        ".labgen-" + std::to_string(::getpid()) + "-0.tmp"};
   const std::set<std::string> look_alikes = {
-      ".labgen-1-2.tmp.bak", ".labgen-x-1.tmp", ".labgen--1.tmp", ".labgen-1-.tmp",
-      ".labgen-1.tmp",       "labgen-1-2.tmp",  ".labgen-1-2.TMP", ".labgen-1-2-3.tmp",
-      "Lab_1_01.txt"};
+      ".labgen-1-2.tmp.bak", ".labgen-x-1.tmp",   ".labgen--1.tmp",
+      ".labgen-1-.tmp",      ".labgen-1.tmp",     "labgen-1-2.tmp",
+      ".labgen-1-2.TMP",     ".labgen-1-2-3.tmp", "Lab_1_01.txt"};
   for (const std::string& name : stale) std::ofstream(root_ / name) << "old data";
   for (const std::string& name : look_alikes) std::ofstream(root_ / name) << "kept";
   fs::create_directory(root_ / ".labgen-5-6.tmp");  // of the form, but not a file
@@ -234,7 +234,8 @@ TEST(DataFile, BoundHoldsTheWidestTables) {
   }
   EXPECT_EQ(labgen::table_text(lab5).size(), labgen::kLongestDataFile);
   EXPECT_EQ(labgen::table_text(lab67).size(), 30u * (3 * 11 + 2 + 2));
-  EXPECT_EQ(labgen::table_text(lab1).size(), 30u * (3 * 26 + 2 + 2)) << "-1.18973149535723177E+4932: 26 characters";
+  EXPECT_EQ(labgen::table_text(lab1).size(), 30u * (3 * 26 + 2 + 2))
+      << "-1.18973149535723177E+4932: 26 characters";
 }
 
 // A file of the bound's length is read whole, one byte more is too long; what cannot be opened
@@ -281,9 +282,9 @@ TEST_F(Folder, ProgramBatches) {
   fs::create_directories(root_);
 
   // Two variants with one file name: nothing is written, both are named.
-  EXPECT_EQ(
-      run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/../k.csv", "1,10,100-101,12,120"}),
-      2);
+  EXPECT_EQ(run({"lab67", "--year", "2026", "-o", dir, "--key", dir + "/../k.csv",
+                 "1,10,100-101,12,120"}),
+            2);
   EXPECT_NE(
       err_.str().find("labgen: variants 10, 100 and 101 would all be written to Lab_6-710.txt"),
       std::string::npos)

@@ -27,7 +27,7 @@ TEST(CsvText, SpreadsheetDialect) {
       {"a,b\n\n,\n\"\",\n", {{"a", "b"}, {}, {}, {"", ""}}},
       {"a\tb\r1\t2\r", {{"a", "b"}, {"1", "2"}}},  // TABs, line ends of a CR alone
       {"a;b,c;d\n1;2,3;4\n", {{"a", "b,c", "d"}, {"1", "2,3", "4"}}},  // the most of the three
-      {"a,b\n1, \"x, y\" ,2\n", {{"a", "b"}, {"1", "x, y", "2"}}},  // spaces around quotes
+      {"a,b\n1, \"x, y\" ,2\n", {{"a", "b"}, {"1", "x, y", "2"}}},     // spaces around quotes
       {"a,b\n\"x\"y,\"\"\n", {{"a", "b"}, {"xy", ""}}},
   };
   for (const auto& c : kCases) {
@@ -91,7 +91,7 @@ TEST(Roster, StudentFolders) {
       {"Anna?", "Anna_", ""},
       {"a<b>c:d\"e|f?g*h", "a_b_c_d_e_f_g_h", ""},
       {"E\xCC\x81lise", "\xC3\x89lise", ""},  // E and a combining acute accent, composed
-      {"\xD0\x98\xCC\x86", "\xD0\x99", ""},  // И and a combining breve: Й
+      {"\xD0\x98\xCC\x86", "\xD0\x99", ""},   // И and a combining breve: Й
       {"A. Smith", "A. Smith", ""},
       {"Connie", "Connie", ""},
       {"Con Air", "Con Air", ""},
@@ -108,11 +108,15 @@ TEST(Roster, StudentFolders) {
       {"tab\there", "", "control character, U+0009"},
       {"line\nend", "", "control character, U+000A"},
       {"del\x7f", "", "U+007F"},
-      {"Anna\xC2\x85", "", "U+0085"},            // next line, a C1 control
-      {"An\xE2\x80\x8Bna", "", "U+200B"},        // a zero-width space
-      {"\xE2\x80\xAE" "anna", "", "U+202E"},     // right-to-left override
-      {"Anna\xE2\x80\xA8", "", "U+2028"},        // line separator
-      {"\xEF\xBB\xBF" "Anna", "", "U+FEFF"},     // a byte order mark inside the text
+      {"Anna\xC2\x85", "", "U+0085"},      // next line, a C1 control
+      {"An\xE2\x80\x8Bna", "", "U+200B"},  // a zero-width space
+      {"\xE2\x80\xAE"
+       "anna",
+       "", "U+202E"},                      // right-to-left override
+      {"Anna\xE2\x80\xA8", "", "U+2028"},  // line separator
+      {"\xEF\xBB\xBF"
+       "Anna",
+       "", "U+FEFF"},  // a byte order mark inside the text
       {"\xC3\x28", "", "not UTF-8"},
       {"\xC0\xAF", "", "not UTF-8"},  // an overlong '/'
       {"CON", "", "device on Windows"},
@@ -149,7 +153,7 @@ TEST(Roster, FolderIdentity) {
       {"Anna", "ANNA", true},
       {"Иванов", "иванов", true},
       {"ЁЛКИН", "ёлкин", true},
-      {"\xC3\x89lise", "\xC3\xA9lise", true},  // É and é
+      {"\xC3\x89lise", "\xC3\xA9lise", true},   // É and é
       {"\xC3\x89lise", "e\xCC\x81lise", true},  // É and e with a combining accent
       {"ΣΟΦΊΑ", "σοφία", true},
       {"Иванов", "Иванова", false},
@@ -200,8 +204,13 @@ TEST(Roster, Encodings) {
     EXPECT_EQ(roster.entries[1].student, "Ёлкина Анна");
     EXPECT_EQ(roster.entries[1].row, 3u);
   }
-  EXPECT_NE(labgen::parse_roster("\xFF\xFE" "a").error.find("not UTF-16"), std::string::npos);
-  EXPECT_NE(labgen::parse_roster("\xEF\xBB\xBF" "student\n\xFF\n").error.find("not UTF-8"),
+  EXPECT_NE(labgen::parse_roster("\xFF\xFE"
+                                 "a")
+                .error.find("not UTF-16"),
+            std::string::npos);
+  EXPECT_NE(labgen::parse_roster("\xEF\xBB\xBF"
+                                 "student\n\xFF\n")
+                .error.find("not UTF-8"),
             std::string::npos);
 }
 
@@ -227,8 +236,12 @@ TEST(Roster, Columns) {
       {"Full Name,Name\nAnna Petrova,Anna\n", {"Anna Petrova"}, ""},  // the fuller one
       {"Фамилия;Студент\nИванов;Иванов Иван\n", {"Иванов Иван"}, ""},
       {"Список группы\nИванов\nПетров\n", {"Иванов", "Петров"}, ""},  // one column
-      {"Группа;Телефон\nПМ-21;123\n", {}, "row 1: no column of students' names among 'Группа', 'Телефон'"},
-      {"Группа;Телефон\n", {}, "one of student, студент, full name, фио, ф.и.о., фамилия и.о., name, фамилия"},
+      {"Группа;Телефон\nПМ-21;123\n",
+       {},
+       "row 1: no column of students' names among 'Группа', 'Телефон'"},
+      {"Группа;Телефон\n",
+       {},
+       "one of student, студент, full name, фио, ф.и.о., фамилия и.о., name, фамилия"},
       {"student\nIvanov, Ivan\n", {}, "row 2: 2 fields, but the line of column names has 1"},
       {"student,variant\nAnna,3,x\n", {}, "row 2: 3 fields"},
       {"student,variant\nAnna,3,,\n", {"Anna"}, ""},  // empty fields past the columns
@@ -237,9 +250,13 @@ TEST(Roster, Columns) {
       {"student\n\"Anna\n", {}, "row 2: a quoted field is not closed"},
       {"student\nAnna\nANNA\n", {}, "rows 2 and 3: 'Anna' and 'ANNA' would be one folder"},
       {"student\nИванов\nиванов\n", {}, "rows 2 and 3: 'Иванов' and 'иванов' would be one folder"},
-      {"student\nAnna?\nAnna*\n", {}, "rows 2 and 3: 'Anna?' and 'Anna*' would both be the folder 'Anna_'"},
+      {"student\nAnna?\nAnna*\n",
+       {},
+       "rows 2 and 3: 'Anna?' and 'Anna*' would both be the folder 'Anna_'"},
       {"student\nAnna\n\nAnna\n", {}, "row 4: the name 'Anna' is a duplicate of row 2"},
-      {"student\nA\xE2\x80\x8Bnna\n", {}, "row 2: the name 'A<U+200B>nna' cannot be a folder: it holds an invisible"},
+      {"student\nA\xE2\x80\x8Bnna\n",
+       {},
+       "row 2: the name 'A<U+200B>nna' cannot be a folder: it holds an invisible"},
       {"student,variant\n,3\n", {}, "row 2: the name is empty"},
       {"student,variant\nAnna,x\n", {}, "row 2: 'x' is not a variant number"},
       {"student\n\n", {}, "no student"},
@@ -266,10 +283,11 @@ TEST(Unlike, KeysAndYearLists) {
            "\n3,2025,Lab_1_03.txt," + a + "\n",
        2, ""},
       {"# answer key of lab1gen for 2025\n# variant: ...\nvariant,year,file,sha256\n"
-       "1,2025,Lab_1_01.txt," + a + "\n",
+       "1,2025,Lab_1_01.txt," +
+           a + "\n",
        1, ""},
-      {"{\n  \"program\": \"lab1gen\",\n  \"variants\": [\n    {\"variant\": 1, \"sha256\": \"" + a +
-           "\"}]\n}\n",
+      {"{\n  \"program\": \"lab1gen\",\n  \"variants\": [\n    {\"variant\": 1, \"sha256\": \"" +
+           a + "\"}]\n}\n",
        1, ""},
       {"variant,year,file,sha256\n1,2025,Lab_5_01.txt," + a + "\n", 0,
        "a key of lab5gen, not of lab1gen"},
@@ -292,8 +310,8 @@ TEST(Unlike, KeysAndYearLists) {
        "line 2: 'notes.txt' is no file name"},
       {std::string(5000, ','), 0, "line 1: more than 1000 fields"},
       {"{\n  \"program\": \"lab1gen\",\n  \"variants\": [\n    {\"variant\": 1, \"sha256\": \"" +
-           a + "\"},\n    {\"variant\": 2, \"sha", 0,
-       "line 5: the key ends before its JSON is closed"},
+           a + "\"},\n    {\"variant\": 2, \"sha",
+       0, "line 5: the key ends before its JSON is closed"},
       {"{\"program\": \"lab1gen\", \"variants\": [{\"sha256\": \"" + a + "\"}]}\n}", 0,
        "text after the end of the JSON"},
       {"{\"program\": \"lab1gen\", \"variants\": [{\"variant\": 1}]}", 0,

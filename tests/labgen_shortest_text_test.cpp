@@ -39,7 +39,7 @@ TEST(ShortestText, TheNativeLibrarysText) {
       {1e-5, "1e-05"},
       {123456.0, "123456"},
       {-0.0, "-0"},
-      {0x1p62, "4611686018427387904"},  // the exact whole number, not ...7900
+      {0x1p62, "4611686018427387904"},        // the exact whole number, not ...7900
       {0x1p-1017, "7.120236347223045e-307"},  // shortest only above the power of 2
       {5e-324, "5e-324"},
       {1.7976931348623157e308, "1.7976931348623157e+308"},
@@ -57,7 +57,8 @@ TEST(ShortestText, TheNativeLibrarysText) {
     const double patterns[] = {
         std::bit_cast<double>(bits()),
         static_cast<double>(bits() >> (bits() % 64)),
-        std::ldexp(1.0 + static_cast<double>(bits() % 16) / 1024, static_cast<int>(bits() % 2098) - 1074),
+        std::ldexp(1.0 + static_cast<double>(bits() % 16) / 1024,
+                   static_cast<int>(bits() % 2098) - 1074),
     };
     for (const double value : patterns) {
       if (!std::isfinite(value)) continue;

@@ -15,8 +15,8 @@ TEST(RandomSource, FirstStatesFromZero) {
     source.random_real();
     states.push_back(source.state());
   }
-  EXPECT_EQ(states, (std::vector<std::uint32_t>{1u, 134775814u, 3698175007u, 870078620u,
-                                                1172187917u}));
+  EXPECT_EQ(states,
+            (std::vector<std::uint32_t>{1u, 134775814u, 3698175007u, 870078620u, 1172187917u}));
 }
 
 TEST(RandomSource, RandomRealIsExactNumeratorOver2To32) {
@@ -32,8 +32,8 @@ TEST(RandomSource, RandomRealEndpoints) {
     std::uint32_t next_state;
     Extended expected;
   };
-  for (const Case c : {Case{0x80000000u, 0.0L}, Case{0u, 0.5L}, Case{0x7FFFFFFFu,
-                                                                     0xFFFFFFFFp-32L}}) {
+  for (const Case c :
+       {Case{0x80000000u, 0.0L}, Case{0u, 0.5L}, Case{0x7FFFFFFFu, 0xFFFFFFFFp-32L}}) {
     SCOPED_TRACE(c.next_state);
     // Find the predecessor by stepping back: the step is a permutation of period 2^32, so the
     // predecessor is the state 2^32 - 1 steps ahead.

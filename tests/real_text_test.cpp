@@ -58,8 +58,7 @@ TEST(RealText, IntegersBelow10To18AreTheirDecimalText) {
     const std::int64_t magnitude = static_cast<std::int64_t>(bits() % 1000000000000000000ull);
     const std::int64_t v = (i % 2) ? -magnitude : magnitude;
     const Extended x = static_cast<Extended>(v);
-    ASSERT_EQ(extended_text(x), std::to_string(v))
-        << v;
+    ASSERT_EQ(extended_text(x), std::to_string(v)) << v;
   }
 }
 

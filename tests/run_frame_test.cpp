@@ -14,13 +14,14 @@ TEST(RunFrame, FileNames) {
     std::uint16_t variant;
     const char* name;
   };
-  for (const Case& c : {Case{"Lab_5_", 0, "Lab_5_00.txt"}, Case{"Lab_1_", 0, "Lab_1_00.txt"},
-                        Case{"Lab_6-7", 0, "Lab_6-700.txt"}, Case{"Lab_5_", 7, "Lab_5_07.txt"},
-                        Case{"Lab_1_", 42, "Lab_1_42.txt"}, Case{"Lab_6-7", 5, "Lab_6-705.txt"},
-                        Case{"Lab_1_", 10, "Lab_1_10.txt"}, Case{"Lab_1_", 100, "Lab_1_10.txt"},
-                        Case{"Lab_1_", 109, "Lab_1_10.txt"}, Case{"Lab_1_", 1000, "Lab_1_10.txt"},
-                        Case{"Lab_1_", 123, "Lab_1_12.txt"}, Case{"Lab_6-7", 65535, "Lab_6-765.txt"},
-                        Case{"Lab_1_", 9, "Lab_1_09.txt"}}) {
+  for (const Case& c :
+       {Case{"Lab_5_", 0, "Lab_5_00.txt"}, Case{"Lab_1_", 0, "Lab_1_00.txt"},
+        Case{"Lab_6-7", 0, "Lab_6-700.txt"}, Case{"Lab_5_", 7, "Lab_5_07.txt"},
+        Case{"Lab_1_", 42, "Lab_1_42.txt"}, Case{"Lab_6-7", 5, "Lab_6-705.txt"},
+        Case{"Lab_1_", 10, "Lab_1_10.txt"}, Case{"Lab_1_", 100, "Lab_1_10.txt"},
+        Case{"Lab_1_", 109, "Lab_1_10.txt"}, Case{"Lab_1_", 1000, "Lab_1_10.txt"},
+        Case{"Lab_1_", 123, "Lab_1_12.txt"}, Case{"Lab_6-7", 65535, "Lab_6-765.txt"},
+        Case{"Lab_1_", 9, "Lab_1_09.txt"}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(output_file_name(c.prefix, c.variant), c.name);
   }
@@ -59,12 +60,18 @@ TEST(RunFrame, PositioningRules) {
   const Case cases[] = {
       {"lab5 variant 0", PositioningRule::FirstCallThenRepeat, 0, {0}, 0},
       {"lab5 variant 1", PositioningRule::FirstCallThenRepeat, 1, {0, after(1 + 2026)}, 1},
-      {"lab5 variant 2", PositioningRule::FirstCallThenRepeat, 2,
-       {0, after(1 + 2026), after(2 + 2026)}, 1},
+      {"lab5 variant 2",
+       PositioningRule::FirstCallThenRepeat,
+       2,
+       {0, after(1 + 2026), after(2 + 2026)},
+       1},
       {"lab1 variant 0", PositioningRule::RepeatCalls, 0, {0}, 1},
       {"lab1 variant 1", PositioningRule::RepeatCalls, 1, {after(2026)}, 1},
-      {"lab1 variant 3", PositioningRule::RepeatCalls, 3,
-       {after(2026), after(2027), after(2028)}, 1},
+      {"lab1 variant 3",
+       PositioningRule::RepeatCalls,
+       3,
+       {after(2026), after(2027), after(2028)},
+       1},
       {"lab67 variant 0", PositioningRule::SkipYearPlusVariant, 0, {0}, 1},
       {"lab67 variant 1", PositioningRule::SkipYearPlusVariant, 1, {after(2027)}, 1},
       {"lab67 variant 63509", PositioningRule::SkipYearPlusVariant, 63509, {after(65535)}, 1},
@@ -93,13 +100,14 @@ TEST(RunFrame, FaultOfAGeneratorCallEndsTheRunAfterThatCall) {
   RandomSource source;
   int calls = 0;
   try {
-    position_and_generate(PositioningRule::RepeatCalls, 3, [] { return std::uint16_t{2026}; },
-                          source, [&] {
-                            ++calls;
-                            volatile Extended zero = 0.0L;
-                            volatile Extended result = 1.0L / zero;
-                            (void)result;
-                          });
+    position_and_generate(
+        PositioningRule::RepeatCalls, 3, [] { return std::uint16_t{2026}; }, source,
+        [&] {
+          ++calls;
+          volatile Extended zero = 0.0L;
+          volatile Extended result = 1.0L / zero;
+          (void)result;
+        });
     ADD_FAILURE() << "no failure";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.number, kErrorDivisionByZero);

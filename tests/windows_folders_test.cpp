@@ -20,11 +20,11 @@ TEST(PathRootLength, RootsNameNoFolderToMake) {
     const char* path;
     std::size_t root;
   };
-  for (const Case c : {Case{"Группа 1\\a", 0}, Case{"C:", 2}, Case{"C:a", 2}, Case{"C:\\a", 3},
-                       Case{"c:/a", 3}, Case{"\\a", 1}, Case{"//a", 3},
-                       Case{"\\\\server\\share\\a", 15}, Case{"\\\\server\\share", 14},
-                       Case{"\\\\?\\C:\\a", 7}, Case{"\\\\?\\UNC\\server\\share\\a", 21},
-                       Case{"\\\\?\\Volume{1}\\a", 14}}) {
+  for (const Case c :
+       {Case{"Группа 1\\a", 0}, Case{"C:", 2}, Case{"C:a", 2}, Case{"C:\\a", 3}, Case{"c:/a", 3},
+        Case{"\\a", 1}, Case{"//a", 3}, Case{"\\\\server\\share\\a", 15},
+        Case{"\\\\server\\share", 14}, Case{"\\\\?\\C:\\a", 7},
+        Case{"\\\\?\\UNC\\server\\share\\a", 21}, Case{"\\\\?\\Volume{1}\\a", 14}}) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(path_root_length(c.path), c.root);
   }

@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "hold") == 0) {
     DWORD share = 0;
     for (const char* c = argc == 5 ? argv[4] : ""; *c != '\0'; ++c) {
-      share |= *c == 'r' ? FILE_SHARE_READ : *c == 'w' ? FILE_SHARE_WRITE
-                                           : *c == 'd' ? FILE_SHARE_DELETE : 0;
+      share |= *c == 'r'   ? FILE_SHARE_READ
+               : *c == 'w' ? FILE_SHARE_WRITE
+               : *c == 'd' ? FILE_SHARE_DELETE
+                           : 0;
     }
     const HANDLE file = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -45,7 +45,10 @@ TEST(Utf16, TextRoundTripsThroughTheWideForm) {
   const std::string text = "Ёлкин Пётр, Müller, 数, \xF0\x9F\x98\x80";
   EXPECT_EQ(wide_of(text), L"Ёлкин Пётр, Müller, 数, \U0001F600");
   EXPECT_EQ(utf8_of(wide_of(text)), text);
-  EXPECT_EQ(utf8_of(L"a\xD800" L"b"), "a\xEF\xBF\xBD" "b");  // a lone surrogate
+  EXPECT_EQ(utf8_of(L"a\xD800"
+                    L"b"),
+            "a\xEF\xBF\xBD"
+            "b");  // a lone surrogate
   EXPECT_EQ(wide_of(""), L"");
 }
 
@@ -69,8 +72,8 @@ TEST(SystemPath, ShortPathsStayLongOnesTakeTheFullForm) {
 TEST(CreateFileForWriting, RefusalsComeBackAsReportNumbers) {
   char folder[MAX_PATH];
   ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
-  const std::string base = std::string(folder) + "lab-platform-test-" +
-                           std::to_string(GetCurrentProcessId());
+  const std::string base =
+      std::string(folder) + "lab-platform-test-" + std::to_string(GetCurrentProcessId());
   ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
   EXPECT_EQ(create_file_for_writing(base + "\\missing\\Lab_5_00.txt").failure, 3);
   EXPECT_EQ(create_file_for_writing(base).failure, 5);  // a folder under the name

@@ -42,12 +42,10 @@ EM_JS(void, deliver_progress, (double done, double total), { Module.onProgress(d
 
 #if LAB_WEB_TEACHER
 // JavaScript's side of a batch: worker_teacher.js defines these on Module.
-EM_JS(void, deliver_file, (const char* name, int name_size, const char* text, int text_size), {
-  Module.onFile(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size));
-});
-EM_JS(void, deliver_key, (const char* name, int name_size, const char* text, int text_size), {
-  Module.onKey(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size));
-});
+EM_JS(void, deliver_file, (const char* name, int name_size, const char* text, int text_size),
+      { Module.onFile(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size)); });
+EM_JS(void, deliver_key, (const char* name, int name_size, const char* text, int text_size),
+      { Module.onKey(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size)); });
 EM_JS(void, deliver_failed, (int variant, int number), { Module.onFailed(variant, number); });
 EM_JS(void, deliver_count, (double count), { Module.onCount(count); });
 
@@ -177,8 +175,7 @@ EMSCRIPTEN_KEEPALIVE int lab_file(int lab, int variant, int year) {
 // the lowest shared name in lab_name and in lab_text the count of further shared names and the
 // variants of that name, blank-separated. Nothing is generated after a refusal. Before the
 // first file, Module.onCount hears how many variants the class has.
-EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char* list,
-                                   int size) {
+EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char* list, int size) {
   g_text.clear();
   g_name.clear();
   if (!known_lab(lab) || year < 1 || year > 9999) return -3;
@@ -276,14 +273,14 @@ EMSCRIPTEN_KEEPALIVE int lab_verify(const char* bytes, int size, int first, int 
   if (labgen::table_problem(g_verify_bytes).kind == labgen::TableProblem::Kind::kNone) {
     start_run();
     g_last_report = 0;
-    g_matches = labgen::find_writers_in_years(
-        g_verify_bytes, g_first, g_last, [](double done, const std::string&) {
-          const double now = emscripten_get_now();
-          if (now - g_last_report >= 50) {
-            g_last_report = now;
-            deliver_progress(done, 1);
-          }
-        });
+    g_matches = labgen::find_writers_in_years(g_verify_bytes, g_first, g_last,
+                                              [](double done, const std::string&) {
+                                                const double now = emscripten_get_now();
+                                                if (now - g_last_report >= 50) {
+                                                  g_last_report = now;
+                                                  deliver_progress(done, 1);
+                                                }
+                                              });
   }
   deliver_progress(1, 1);
   for (const labgen::YearMatch& match : g_matches) {
@@ -298,9 +295,9 @@ EMSCRIPTEN_KEEPALIVE int lab_verify(const char* bytes, int size, int first, int 
 // lab_set_language: its lines in lab_text, and in lab_name its hint for another range of years
 // (empty when none).
 EMSCRIPTEN_KEEPALIVE void lab_verify_report(const char* name, int size) {
-  const labgen::VerifyReport report = labgen::verify_report(
-      std::string(name, static_cast<std::size_t>(size)), g_verify_bytes, g_matches, g_first,
-      g_last);
+  const labgen::VerifyReport report =
+      labgen::verify_report(std::string(name, static_cast<std::size_t>(size)), g_verify_bytes,
+                            g_matches, g_first, g_last);
   g_text = report.text;
   g_name = report.hint;
 }

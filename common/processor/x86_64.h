@@ -102,10 +102,8 @@ inline bool vector_unit_available(VectorUnit unit) {
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
              __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
              __builtin_cpu_supports("fma");
-    case VectorUnit::kAvx2:
-      return __builtin_cpu_supports("avx2") != 0;
-    case VectorUnit::kBaseline:
-      break;
+    case VectorUnit::kAvx2: return __builtin_cpu_supports("avx2") != 0;
+    case VectorUnit::kBaseline: break;
   }
   return true;
 }
@@ -115,12 +113,9 @@ template <class Function>
 Function vector_build_for(VectorUnit unit, Function for_x86_64_v4, Function for_avx2,
                           Function baseline) {
   switch (unit) {
-    case VectorUnit::kX86_64_V4:
-      return for_x86_64_v4;
-    case VectorUnit::kAvx2:
-      return for_avx2;
-    case VectorUnit::kBaseline:
-      break;
+    case VectorUnit::kX86_64_V4: return for_x86_64_v4;
+    case VectorUnit::kAvx2: return for_avx2;
+    case VectorUnit::kBaseline: break;
   }
   return baseline;
 }

@@ -118,13 +118,12 @@ ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& nam
 
 // A second name `link` in the folder for the file `name` (a hard link), where the file system
 // has them; "" or the system's message.
-std::string link_entry(const BatchFolder& folder, const std::string& name,
-                       const std::string& link);
+std::string link_entry(const BatchFolder& folder, const std::string& name, const std::string& link);
 
 // rename_replacing, the file's own rename when a batch puts it in place, with `held` set when
 // it failed for another program holding a file open.
-std::string put_in_place(const BatchFolder& folder, const std::string& from,
-                         const std::string& to, bool& held);
+std::string put_in_place(const BatchFolder& folder, const std::string& from, const std::string& to,
+                         bool& held);
 
 // This process's number, for names that no other live run uses.
 unsigned long process_number();

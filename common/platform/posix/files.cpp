@@ -14,19 +14,14 @@ std::uint16_t failure_of_errno(int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG:
-      return kErrorPathNotFound;
+    case ENAMETOOLONG: return kErrorPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
+    case ENFILE: return kErrorTooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kErrorDiskFull;
-    case EIO:
-      return kErrorDeviceBase + 12;
-    default:
-      return kErrorAccessDenied;
+    case EFBIG: return kErrorDiskFull;
+    case EIO: return kErrorDeviceBase + 12;
+    default: return kErrorAccessDenied;
   }
 }
 

@@ -96,8 +96,8 @@ std::string console_text(std::string_view cp866) {
   if (page == 0 || page == CP_UTF8) return utf8;
   const std::wstring wide = wide_of(utf8);
   const int wide_length = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(page, 0, wide.data(), wide_length, nullptr, 0, nullptr,
-                                         nullptr);
+  const int length =
+      WideCharToMultiByte(page, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return utf8;
   std::string out(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(page, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);

@@ -13,15 +13,11 @@ std::uint16_t failure_of_system_error(unsigned long error) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-      return kErrorPathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return kErrorTooManyOpenFiles;
+    case ERROR_DIRECTORY: return kErrorPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES: return kErrorTooManyOpenFiles;
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return kErrorDiskFull;
-    default:
-      break;
+    case ERROR_DISK_FULL: return kErrorDiskFull;
+    default: break;
   }
   // Write protection (19) to general failure (31) are the device's error codes 0 to 12.
   if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE) {
@@ -32,9 +28,9 @@ std::uint16_t failure_of_system_error(unsigned long error) {
 
 CreatedFile create_file_for_writing(const std::string& name) {
   // Others may read the file while it is written, as they may on POSIX.
-  const HANDLE file = CreateFileW(system_path(name).c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(system_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   CreatedFile created;
   if (file == INVALID_HANDLE_VALUE) {
     created.failure = failure_of_system_error(GetLastError());
@@ -59,8 +55,7 @@ std::uint16_t write_file(FileHandle file, const char* bytes, std::size_t count) 
 }
 
 std::uint16_t close_file(FileHandle file) {
-  return CloseHandle(reinterpret_cast<HANDLE>(file)) ? 0
-                                                       : failure_of_system_error(GetLastError());
+  return CloseHandle(reinterpret_cast<HANDLE>(file)) ? 0 : failure_of_system_error(GetLastError());
 }
 
 }  // namespace lab

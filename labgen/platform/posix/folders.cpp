@@ -78,7 +78,7 @@ SubfolderOpen open_subfolder(const BatchFolder& parent, const std::string& name,
                              BatchFolder& folder, std::string& error) {
   const int at = fd_of(parent.handle);
   folder.path = parent.path.empty() || parent.path.back() == '/' ? parent.path + name
-                                                                   : parent.path + "/" + name;
+                                                                 : parent.path + "/" + name;
   bool made = false;
   for (int attempt = 0;; ++attempt) {
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -366,8 +366,8 @@ std::string link_entry(const BatchFolder& folder, const std::string& name,
   return ::linkat(fd, name.c_str(), fd, link.c_str(), 0) == 0 ? "" : error_text(errno);
 }
 
-std::string put_in_place(const BatchFolder& folder, const std::string& from,
-                         const std::string& to, bool& held) {
+std::string put_in_place(const BatchFolder& folder, const std::string& from, const std::string& to,
+                         bool& held) {
   held = false;  // no program's open file keeps a rename from replacing it here
   return rename_replacing(folder, from, to);
 }

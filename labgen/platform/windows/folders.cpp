@@ -14,8 +14,8 @@ HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 // system has its English messages, else in the system's language (as UTF-8).
 std::string system_text(DWORD error) {
   std::string message;
-  for (const DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
-                               static_cast<DWORD>(0)}) {
+  for (const DWORD language :
+       {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), static_cast<DWORD>(0)}) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -103,13 +103,11 @@ void close_batch_folder(BatchFolder& folder) {
 // The lock: a hidden file that this run holds open with no sharing, and that goes with the
 // handle (FILE_FLAG_DELETE_ON_CLOSE), also when the run is killed.
 FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) {
-  const HANDLE lock = CreateFileW(system_path(inside(folder, lock_name)).c_str(), GENERIC_WRITE, 0,
-                                  nullptr,
-                                  CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE lock =
+      CreateFileW(system_path(inside(folder, lock_name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kBusy
-                                                     : FolderLock::kUnsupported;
+    return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kBusy : FolderLock::kUnsupported;
   }
   folder.lock = reinterpret_cast<FileHandle>(lock);
   return FolderLock::kLocked;
@@ -117,12 +115,11 @@ FolderLock lock_batch_folder(BatchFolder& folder, const std::string& lock_name) 
 
 // The same lock file as lock_batch_folder, taken and given back at once.
 FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock_name) {
-  const HANDLE lock = CreateFileW(system_path(inside(folder, lock_name)).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE lock =
+      CreateFileW(system_path(inside(folder, lock_name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kBusy
-                                                     : FolderLock::kUnsupported;
+    return GetLastError() == ERROR_SHARING_VIOLATION ? FolderLock::kBusy : FolderLock::kUnsupported;
   }
   CloseHandle(lock);
   return FolderLock::kLocked;
@@ -130,9 +127,9 @@ FolderLock probe_batch_folder(const BatchFolder& folder, const std::string& lock
 
 // The mark: a second hidden file held open as the lock's is, and gone with its handle.
 void mark_class_folder(BatchFolder& folder, const std::string& mark_name) {
-  const HANDLE mark = CreateFileW(system_path(inside(folder, mark_name)).c_str(), GENERIC_WRITE, 0,
-                                  nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE mark =
+      CreateFileW(system_path(inside(folder, mark_name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (mark != INVALID_HANDLE_VALUE) folder.mark = reinterpret_cast<FileHandle>(mark);
 }
 
@@ -220,9 +217,9 @@ bool entry_is_folder(const BatchFolder& folder, const std::string& name) {
 
 FileHandle create_new_file(const BatchFolder& folder, const std::string& name, bool& exists,
                            std::string& error) {
-  const HANDLE file = CreateFileW(system_path(inside(folder, name)).c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+  const HANDLE file =
+      CreateFileW(system_path(inside(folder, name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD failure = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   exists = failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS;
   if (file == INVALID_HANDLE_VALUE) {
@@ -291,9 +288,9 @@ ReplaceProof prove_replaceable(const BatchFolder& folder, const std::string& nam
   ReplaceProof proof;
   const std::wstring path = system_path(inside(folder, name));
   constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-  HANDLE file = CreateFileW(path.c_str(), DELETE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, kFlags, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, kFlags, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, kFlags, nullptr);
@@ -327,8 +324,8 @@ std::string link_entry(const BatchFolder& folder, const std::string& name,
              : last_error_text();
 }
 
-std::string put_in_place(const BatchFolder& folder, const std::string& from,
-                         const std::string& to, bool& held) {
+std::string put_in_place(const BatchFolder& folder, const std::string& from, const std::string& to,
+                         bool& held) {
   held = false;
   if (MoveFileExW(system_path(inside(folder, from)).c_str(),
                   system_path(inside(folder, to)).c_str(),
@@ -386,16 +383,14 @@ std::string make_folder(const std::string& path) {
   return CreateDirectoryW(system_path(path).c_str(), nullptr) ? "" : last_error_text();
 }
 
-void remove_empty_folder(const std::string& path) {
-  RemoveDirectoryW(system_path(path).c_str());
-}
+void remove_empty_folder(const std::string& path) { RemoveDirectoryW(system_path(path).c_str()); }
 
 ReadEnd read_file_within(const std::string& path, std::size_t limit, std::string& bytes,
                          std::string& error) {
   bytes.clear();
-  const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = last_error_text();
     return ReadEnd::kFailed;
