@@ -305,14 +305,305 @@ bool agrees_to_digits(std::string_view text, std::string_view key) {
   return same_at(*answer, *exact, place, false) || same_at(*answer, *exact, place, true);
 }
 
+namespace {
+
+// The separator of the answers, by the rule of the CSV reader: ';' when the first line has
+// no comma.
+char answers_separator(std::string_view answers_text) {
+  const std::string_view first_line = answers_text.substr(0, answers_text.find('\n'));
+  return first_line.find(',') == std::string_view::npos &&
+                 first_line.find(';') != std::string_view::npos
+             ? ';'
+             : ',';
+}
+
+// A column of the answers that holds a field of the key.
+struct Answered {
+  std::size_t column;
+  std::string header;
+  std::string field;
+  std::size_t key_column;
+  Kind kind;
+  double points;
+  std::optional<double> tolerance;
+};
+
+// The columns of the answers: who each row is, and the fields answered.
+struct AnswerColumns {
+  std::optional<std::size_t> student;
+  std::optional<std::size_t> variant;
+  std::vector<Answered> answered;
+};
+
+// The field of the key that a header names, by the field's name or its Russian one (`form` is
+// the header's header_form).
+std::optional<std::string> field_of_header(const KeyTable& key, const std::string& form) {
+  for (const std::string& k : key.names) {
+    if (header_form(k) == form ||
+        (!russian_field_name(k).empty() && header_form(russian_field_name(k)) == form)) {
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
+// The columns of the answers' first line, or why they cannot be graded against the key (in
+// `error`).
+AnswerColumns answer_columns(const KeyTable& key, const CsvRecord& header,
+                             const std::map<std::string, Kind>& kinds,
+                             const std::vector<FieldSetting>& tolerances,
+                             const std::vector<FieldSetting>& points, std::string& error) {
+  AnswerColumns columns;
+  std::set<std::string> seen_fields;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    const std::string name = trimmed(header[c]);
+    const std::string form = header_form(name);
+    if (form.empty()) continue;
+    if (form == "student" || form == header_form("студент") || form == "фио") {
+      columns.student = c;
+      continue;
+    }
+    if (form == "variant" || form == header_form("вариант")) {
+      columns.variant = c;
+      continue;
+    }
+    const std::optional<std::string> field = field_of_header(key, form);
+    if (!field) {
+      error = tr("column {1} ({2}): the key has no field of that name", c + 1, name);
+      return columns;
+    }
+    if (!kinds.contains(*field) || kinds.at(*field) == Kind::kOther) {
+      error = tr("column {1} ({2}): the field {3} is no answer to grade", c + 1, name, *field);
+      return columns;
+    }
+    if (!seen_fields.insert(*field).second) {
+      error = tr("column {1} ({2}): a second column for the field {3}", c + 1, name, *field);
+      return columns;
+    }
+    columns.answered.push_back({c, name, *field, *key.column(*field), kinds.at(*field),
+                                setting(points, *field).value_or(1), setting(tolerances, *field)});
+  }
+  if (!columns.student && !columns.variant) {
+    error = tr("the answers have neither a student nor a variant column");
+  } else if (columns.student && !key.column("student")) {
+    error =
+        tr("the answers have a student column, but the key was written without a "
+           "roster: match them by a variant column");
+  } else if (columns.answered.empty()) {
+    error = tr("the answers have no column of a field of the key");
+  }
+  return columns;
+}
+
+// The roster's own columns that the key carries: every column that is no field of the lab.
+std::vector<std::size_t> roster_columns(const KeyTable& key) {
+  std::vector<std::size_t> columns;
+  const std::vector<std::string> lab_fields = key_field_names(key.lab);
+  for (std::size_t c = 0; c < key.names.size(); ++c) {
+    if (key.names[c] != "student" &&
+        std::find(lab_fields.begin(), lab_fields.end(), key.names[c]) == lab_fields.end()) {
+      columns.push_back(c);
+    }
+  }
+  return columns;
+}
+
+// A row of the answers matched to the key's record.
+struct Row {
+  std::size_t number;  // as a spreadsheet numbers it
+  std::size_t record;
+  const CsvRecord* cells;
+};
+
+// The key's record of the answers' row `cells` (row `number`), by its student, whose variant
+// must then be the key's, or else by its variant, which must be one student's; nullopt and
+// `error` when there is none.
+std::optional<std::size_t> record_of_row(const KeyTable& key, const AnswerColumns& columns,
+                                         const CsvRecord& header, const CsvRecord& cells,
+                                         std::size_t number, std::string& error) {
+  const std::optional<std::size_t> key_student = key.column("student");
+  const std::optional<std::size_t> key_variant = key.column("variant");
+  const auto cell = [&](std::size_t c) { return c < cells.size() ? trimmed(cells[c]) : ""; };
+  std::optional<std::size_t> record;
+  if (columns.student) {
+    const std::size_t student_column = *columns.student;
+    const std::string who = cell(student_column);
+    for (std::size_t k = 0; k < key.rows.size(); ++k) {
+      if (key.rows[k][*key_student] == who) record = k;
+    }
+    if (!record) {
+      error = where(number, student_column + 1, header[student_column]) + ": " +
+              tr("'{1}' is not in the key", who);
+      return std::nullopt;
+    }
+    if (columns.variant && !cell(*columns.variant).empty() &&
+        cell(*columns.variant) != key.rows[*record][*key_variant]) {
+      error = where(number, *columns.variant + 1, header[*columns.variant]) + ": " +
+              tr("'{1}' has variant {2} in the key, not {3}", who, key.rows[*record][*key_variant],
+                 cell(*columns.variant));
+      return std::nullopt;
+    }
+    return record;
+  }
+  const std::size_t variant_column = *columns.variant;
+  const std::string which = cell(variant_column);
+  std::size_t found = 0;
+  for (std::size_t k = 0; k < key.rows.size(); ++k) {
+    if (key.rows[k][*key_variant] == which) {
+      record = k;
+      ++found;
+    }
+  }
+  if (!record) {
+    error = where(number, variant_column + 1, header[variant_column]) + ": " +
+            tr("variant '{1}' is not in the key", which);
+    return std::nullopt;
+  }
+  if (found > 1) {
+    error = where(number, variant_column + 1, header[variant_column]) + ": " +
+            tr("the key gives variant {1} to more than one student: match by the "
+               "student column",
+               which);
+    return std::nullopt;
+  }
+  return record;
+}
+
+// The answers' rows that are not blank, each matched to its record of the key, one row for a
+// record at most; empty and `error` on the first row that cannot be matched.
+std::vector<Row> matched_rows(const KeyTable& key, const AnswerColumns& columns, const CsvText& csv,
+                              std::string& error) {
+  std::vector<Row> rows;
+  std::map<std::size_t, std::size_t> row_of_record;
+  const CsvRecord& header = csv.records[0];
+  for (std::size_t r = 1; r < csv.records.size(); ++r) {
+    const CsvRecord& cells = csv.records[r];
+    if (cells.empty() || std::all_of(cells.begin(), cells.end(),
+                                     [](const std::string& s) { return trimmed(s).empty(); })) {
+      continue;
+    }
+    const std::optional<std::size_t> record =
+        record_of_row(key, columns, header, cells, r + 1, error);
+    if (!record) return {};
+    if (const auto [it, fresh] = row_of_record.emplace(*record, r + 1); !fresh) {
+      const std::vector<std::string>& matched = key.rows[*record];
+      error = tr("rows {1} and {2}: two rows for {3}", it->second, r + 1,
+                 columns.student ? matched[*key.column("student")]
+                                 : tr("variant {1}", matched[*key.column("variant")]));
+      return {};
+    }
+    rows.push_back({r + 1, *record, &cells});
+  }
+  if (rows.empty()) error = tr("the answers hold no student's row");
+  return rows;
+}
+
+// The grades' header line: who, then each field answered with the key's value and its points.
+std::vector<std::string> grades_head(const KeyTable& key, const std::vector<Answered>& answered) {
+  std::vector<std::string> head;
+  if (key.column("student")) head.push_back("student");
+  head.push_back("variant");
+  for (const Answered& a : answered) {
+    head.push_back(a.field);
+    head.push_back(a.field + "_key");
+    head.push_back(a.field + "_points");
+  }
+  head.push_back("total");
+  head.push_back("out_of");
+  return head;
+}
+
+// The grade book's line of a record: the student, the roster's own columns, the variant, then
+// `grade` and `out_of`; or its header line, from the key's names.
+std::vector<std::string> book_line(const KeyTable& key, const std::vector<std::string>& record,
+                                   const std::vector<std::size_t>& roster, const std::string& grade,
+                                   const std::string& out_of) {
+  const std::optional<std::size_t> key_student = key.column("student");
+  std::vector<std::string> book;
+  if (key_student) book.push_back(record[*key_student]);
+  for (const std::size_t c : roster) book.push_back(record[c]);
+  book.push_back(record[*key.column("variant")]);
+  book.push_back(grade);
+  book.push_back(out_of);
+  return book;
+}
+
+// How many answers to each field were right and how many were left out, over the rows graded.
+struct FieldCounts {
+  std::vector<std::size_t> right;
+  std::vector<std::size_t> missing;
+  double sum_total = 0;
+};
+
+// The grades and the grade book of every row, in `report`; the counts for the summary.
+FieldCounts grade_rows(const KeyTable& key, const std::vector<Answered>& answered,
+                       const std::vector<Row>& rows, char separator, GradeReport& report) {
+  const std::optional<std::size_t> key_student = key.column("student");
+  const std::size_t key_variant = *key.column("variant");
+  const std::vector<std::size_t> roster = roster_columns(key);
+  report.grades = csv_line(grades_head(key, answered), separator);
+  report.gradebook = csv_line(book_line(key, key.names, roster, "grade", "out_of"), separator);
+
+  double out_of = 0;
+  for (const Answered& a : answered) out_of += a.points;
+  FieldCounts counts{std::vector<std::size_t>(answered.size(), 0),
+                     std::vector<std::size_t>(answered.size(), 0), 0};
+  for (const Row& row : rows) {
+    const std::vector<std::string>& record = key.rows[row.record];
+    std::vector<std::string> line;
+    if (key_student) line.push_back(record[*key_student]);
+    line.push_back(record[key_variant]);
+    double total = 0;
+    for (std::size_t i = 0; i < answered.size(); ++i) {
+      const Answered& a = answered[i];
+      const std::string answer =
+          a.column < row.cells->size() ? trimmed((*row.cells)[a.column]) : "";
+      const std::string& expected = record[a.key_column];
+      const bool right = !answer.empty() && right_answer(a.kind, answer, expected, a.tolerance);
+      if (answer.empty()) ++counts.missing[i];
+      if (right) ++counts.right[i];
+      total += right ? a.points : 0;
+      line.push_back(answer);
+      line.push_back(expected);
+      line.push_back(points_text(right ? a.points : 0));
+    }
+    counts.sum_total += total;
+    line.push_back(points_text(total));
+    line.push_back(points_text(out_of));
+    report.grades += csv_line(line, separator);
+    report.gradebook += csv_line(
+        book_line(key, record, roster, points_text(total), points_text(out_of)), separator);
+  }
+  return counts;
+}
+
+// "graded 30 students: mean 3.50 of 5 points", then a line for each field.
+std::string grade_summary(const std::vector<Answered>& answered, std::size_t rows,
+                          const FieldCounts& counts) {
+  double out_of = 0;
+  for (const Answered& a : answered) out_of += a.points;
+  char mean[32];
+  std::snprintf(mean, sizeof mean, "%.2f", counts.sum_total / static_cast<double>(rows));
+  std::string summary = tr_n("graded {1} student: mean {2} of {3} points",
+                             "graded {1} students: mean {2} of {3} points", rows, rows,
+                             std::string(mean), points_text(out_of)) +
+                        "\n";
+  for (std::size_t i = 0; i < answered.size(); ++i) {
+    summary += "  " +
+               tr("{1}: {2} of {3} right, {4} without an answer", answered[i].field,
+                  counts.right[i], rows, counts.missing[i]) +
+               "\n";
+  }
+  return summary;
+}
+
+}  // namespace
+
 GradeReport grade_answers(const KeyTable& key, std::string_view answers_text,
                           const std::vector<FieldSetting>& tolerances,
                           const std::vector<FieldSetting>& points) {
   GradeReport report;
   const std::map<std::string, Kind> kinds = field_kinds(key.lab);
-  const std::optional<std::size_t> key_student = key.column("student");
-  const std::optional<std::size_t> key_variant = key.column("variant");
-
   const CsvText csv = parse_csv(answers_text);
   if (!csv.ok) {
     report.error = csv.error;
@@ -322,229 +613,14 @@ GradeReport grade_answers(const KeyTable& key, std::string_view answers_text,
     report.error = tr("the answers hold no line of column names");
     return report;
   }
-  // The separator of the answers, by the rule of the CSV reader: ';' when the first line has
-  // no comma.
-  const std::string_view first_line = answers_text.substr(0, answers_text.find('\n'));
-  const char separator = first_line.find(',') == std::string_view::npos &&
-                                 first_line.find(';') != std::string_view::npos
-                             ? ';'
-                             : ',';
-
-  // Columns: who, and the fields answered.
-  struct Answered {
-    std::size_t column;
-    std::string header;
-    std::string field;
-    std::size_t key_column;
-    Kind kind;
-    double points;
-    std::optional<double> tolerance;
-  };
-  std::optional<std::size_t> student_column, variant_column;
-  std::vector<Answered> answered;
-  const CsvRecord& header = csv.records[0];
-  std::set<std::string> seen_fields;
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    const std::string name = trimmed(header[c]);
-    const std::string form = header_form(name);
-    if (form.empty()) continue;
-    if (form == "student" || form == header_form("студент") || form == "фио") {
-      student_column = c;
-      continue;
-    }
-    if (form == "variant" || form == header_form("вариант")) {
-      variant_column = c;
-      continue;
-    }
-    std::optional<std::string> field;
-    for (const std::string& k : key.names) {
-      if (header_form(k) == form ||
-          (!russian_field_name(k).empty() && header_form(russian_field_name(k)) == form)) {
-        field = k;
-        break;
-      }
-    }
-    if (!field) {
-      report.error = tr("column {1} ({2}): the key has no field of that name", c + 1, name);
-      return report;
-    }
-    if (!kinds.contains(*field) || kinds.at(*field) == Kind::kOther) {
-      report.error =
-          tr("column {1} ({2}): the field {3} is no answer to grade", c + 1, name, *field);
-      return report;
-    }
-    if (!seen_fields.insert(*field).second) {
-      report.error = tr("column {1} ({2}): a second column for the field {3}", c + 1, name, *field);
-      return report;
-    }
-    answered.push_back({c, name, *field, *key.column(*field), kinds.at(*field),
-                        setting(points, *field).value_or(1), setting(tolerances, *field)});
-  }
-  if (!student_column && !variant_column) {
-    report.error = tr("the answers have neither a student nor a variant column");
-    return report;
-  }
-  if (student_column && !key_student) {
-    report.error =
-        tr("the answers have a student column, but the key was written without a "
-           "roster: match them by a variant column");
-    return report;
-  }
-  if (answered.empty()) {
-    report.error = tr("the answers have no column of a field of the key");
-    return report;
-  }
-
-  // The roster's own columns that the key carries: every column that is no field of the lab.
-  std::vector<std::size_t> roster_columns;
-  {
-    const std::vector<std::string> lab_fields = key_field_names(key.lab);
-    for (std::size_t c = 0; c < key.names.size(); ++c) {
-      if (key.names[c] != "student" &&
-          std::find(lab_fields.begin(), lab_fields.end(), key.names[c]) == lab_fields.end()) {
-        roster_columns.push_back(c);
-      }
-    }
-  }
-
-  // Rows matched to the key's records.
-  struct Row {
-    std::size_t number;  // as a spreadsheet numbers it
-    std::size_t record;
-    const CsvRecord* cells;
-  };
-  std::vector<Row> rows;
-  std::map<std::size_t, std::size_t> row_of_record;
-  for (std::size_t r = 1; r < csv.records.size(); ++r) {
-    const CsvRecord& cells = csv.records[r];
-    if (cells.empty() || std::all_of(cells.begin(), cells.end(),
-                                     [](const std::string& s) { return trimmed(s).empty(); })) {
-      continue;
-    }
-    const auto cell = [&](std::size_t c) { return c < cells.size() ? trimmed(cells[c]) : ""; };
-    std::optional<std::size_t> record;
-    if (student_column) {
-      const std::string who = cell(*student_column);
-      for (std::size_t k = 0; k < key.rows.size(); ++k) {
-        if (key.rows[k][*key_student] == who) record = k;
-      }
-      if (!record) {
-        report.error = where(r + 1, *student_column + 1, header[*student_column]) + ": " +
-                       tr("'{1}' is not in the key", who);
-        return report;
-      }
-      if (variant_column && !cell(*variant_column).empty() &&
-          cell(*variant_column) != key.rows[*record][*key_variant]) {
-        report.error = where(r + 1, *variant_column + 1, header[*variant_column]) + ": " +
-                       tr("'{1}' has variant {2} in the key, not {3}", who,
-                          key.rows[*record][*key_variant], cell(*variant_column));
-        return report;
-      }
-    } else {
-      const std::string which = cell(*variant_column);
-      std::size_t found = 0;
-      for (std::size_t k = 0; k < key.rows.size(); ++k) {
-        if (key.rows[k][*key_variant] == which) {
-          record = k;
-          ++found;
-        }
-      }
-      if (!record) {
-        report.error = where(r + 1, *variant_column + 1, header[*variant_column]) + ": " +
-                       tr("variant '{1}' is not in the key", which);
-        return report;
-      }
-      if (found > 1) {
-        report.error = where(r + 1, *variant_column + 1, header[*variant_column]) + ": " +
-                       tr("the key gives variant {1} to more than one student: match by the "
-                          "student column",
-                          which);
-        return report;
-      }
-    }
-    if (const auto [it, fresh] = row_of_record.emplace(*record, r + 1); !fresh) {
-      report.error = tr("rows {1} and {2}: two rows for {3}", it->second, r + 1,
-                        student_column ? key.rows[*record][*key_student]
-                                       : tr("variant {1}", key.rows[*record][*key_variant]));
-      return report;
-    }
-    rows.push_back({r + 1, *record, &cells});
-  }
-  if (rows.empty()) {
-    report.error = tr("the answers hold no student's row");
-    return report;
-  }
-
-  // The grades.
-  std::vector<std::string> head;
-  if (key_student) head.push_back("student");
-  head.push_back("variant");
-  for (const Answered& a : answered) {
-    head.push_back(a.field);
-    head.push_back(a.field + "_key");
-    head.push_back(a.field + "_points");
-  }
-  head.push_back("total");
-  head.push_back("out_of");
-  report.grades = csv_line(head, separator);
-
-  std::vector<std::string> book_head;
-  if (key_student) book_head.push_back("student");
-  for (const std::size_t c : roster_columns) book_head.push_back(key.names[c]);
-  book_head.push_back("variant");
-  book_head.push_back("grade");
-  book_head.push_back("out_of");
-  report.gradebook = csv_line(book_head, separator);
-
-  double out_of = 0;
-  for (const Answered& a : answered) out_of += a.points;
-  std::vector<std::size_t> right_count(answered.size(), 0), missing_count(answered.size(), 0);
-  double sum_total = 0;
-  for (const Row& row : rows) {
-    const std::vector<std::string>& record = key.rows[row.record];
-    std::vector<std::string> line;
-    if (key_student) line.push_back(record[*key_student]);
-    line.push_back(record[*key_variant]);
-    double total = 0;
-    for (std::size_t i = 0; i < answered.size(); ++i) {
-      const Answered& a = answered[i];
-      const std::string answer =
-          a.column < row.cells->size() ? trimmed((*row.cells)[a.column]) : "";
-      const std::string& expected = record[a.key_column];
-      const bool right = !answer.empty() && right_answer(a.kind, answer, expected, a.tolerance);
-      if (answer.empty()) ++missing_count[i];
-      if (right) ++right_count[i];
-      total += right ? a.points : 0;
-      line.push_back(answer);
-      line.push_back(expected);
-      line.push_back(points_text(right ? a.points : 0));
-    }
-    sum_total += total;
-    line.push_back(points_text(total));
-    line.push_back(points_text(out_of));
-    report.grades += csv_line(line, separator);
-
-    std::vector<std::string> book;
-    if (key_student) book.push_back(record[*key_student]);
-    for (const std::size_t c : roster_columns) book.push_back(record[c]);
-    book.push_back(record[*key_variant]);
-    book.push_back(points_text(total));
-    book.push_back(points_text(out_of));
-    report.gradebook += csv_line(book, separator);
-  }
-
-  char mean[32];
-  std::snprintf(mean, sizeof mean, "%.2f", sum_total / static_cast<double>(rows.size()));
-  report.summary = tr_n("graded {1} student: mean {2} of {3} points",
-                        "graded {1} students: mean {2} of {3} points", rows.size(), rows.size(),
-                        std::string(mean), points_text(out_of)) +
-                   "\n";
-  for (std::size_t i = 0; i < answered.size(); ++i) {
-    report.summary += "  " +
-                      tr("{1}: {2} of {3} right, {4} without an answer", answered[i].field,
-                         right_count[i], rows.size(), missing_count[i]) +
-                      "\n";
-  }
+  const AnswerColumns columns =
+      answer_columns(key, csv.records[0], kinds, tolerances, points, report.error);
+  if (!report.error.empty()) return report;
+  const std::vector<Row> rows = matched_rows(key, columns, csv, report.error);
+  if (!report.error.empty()) return report;
+  const FieldCounts counts =
+      grade_rows(key, columns.answered, rows, answers_separator(answers_text), report);
+  report.summary = grade_summary(columns.answered, rows.size(), counts);
   report.ok = true;
   return report;
 }
@@ -587,30 +663,37 @@ std::optional<std::string> read_text(const std::string& path, std::size_t limit,
   return std::nullopt;
 }
 
-}  // namespace
+// The value of an option given as "--key FILE" or "--key=FILE" (`option` without the '='):
+// false when it is the last argument and has none.
+bool option_value(std::span<const std::string_view> args, std::size_t& i, std::string_view option,
+                  std::string& value) {
+  const std::string_view arg = args[i];
+  if (arg == option) {
+    if (i + 1 >= args.size()) return false;
+    value = std::string(args[++i]);
+    return true;
+  }
+  value = std::string(arg.substr(option.size() + 1));
+  return true;
+}
 
-int run_grade(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  GradeRequest request;
+// labgen grade's command line into `request`; nullopt, or the exit status of a usage error
+// said on `err`.
+std::optional<int> parse_grade_arguments(std::span<const std::string_view> args,
+                                         GradeRequest& request, std::ostream& err) {
   std::vector<std::string> operands;
   bool options_done = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    const auto value_of = [&](std::string_view option, std::string& value) {
-      if (arg == option) {
-        if (i + 1 >= args.size()) return false;
-        value = std::string(args[++i]);
-        return true;
-      }
-      value = std::string(arg.substr(option.size() + 1));
-      return true;
-    };
     std::string value;
     if (options_done || arg == "-" || !arg.starts_with("-")) {
       operands.emplace_back(arg);
     } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--key" || arg.starts_with("--key=")) {
-      if (!value_of("--key", value)) return grade_usage_error(err, tr("--key needs a file"));
+      if (!option_value(args, i, "--key", value)) {
+        return grade_usage_error(err, tr("--key needs a file"));
+      }
       request.key_path = value;
     } else if (arg == "-o" || arg == "--output" || arg.starts_with("--output=") ||
                (arg.starts_with("-o") && arg.size() > 2)) {
@@ -624,7 +707,7 @@ int run_grade(std::span<const std::string_view> args, std::ostream& out, std::os
     } else if (arg == "--tolerance" || arg.starts_with("--tolerance=") || arg == "--points" ||
                arg.starts_with("--points=")) {
       const bool tolerance = arg.starts_with("--tolerance");
-      if (!value_of(tolerance ? "--tolerance" : "--points", value)) {
+      if (!option_value(args, i, tolerance ? "--tolerance" : "--points", value)) {
         return grade_usage_error(
             err, tr("{1} needs FIELD=NUMBER", tolerance ? "--tolerance" : "--points"));
       }
@@ -643,43 +726,45 @@ int run_grade(std::span<const std::string_view> args, std::ostream& out, std::os
     return grade_usage_error(err, tr("one file of answers is needed, ANSWERS.csv"));
   }
   request.answers_path = operands[0];
+  return std::nullopt;
+}
 
+// The key and the text of the answers that `request` names, or nullopt when one cannot be
+// read (said on `err`).
+struct GradeInputs {
+  KeyTable key;
+  std::string answers;
+};
+std::optional<GradeInputs> read_grade_inputs(const GradeRequest& request, std::ostream& err) {
   const std::optional<std::string> key_text =
       read_text(request.key_path, kLongestKey, tr("key"), err);
-  if (!key_text) return 1;
-  const KeyTableRead key = read_key_table(*key_text);
+  if (!key_text) return std::nullopt;
+  KeyTableRead key = read_key_table(*key_text);
   if (!key.ok) {
     err << "labgen grade: " << tr("cannot read the key '{1}': {2}", request.key_path, key.error)
         << "\n";
-    return 1;
+    return std::nullopt;
   }
   const std::optional<std::string> answers_bytes =
       read_text(request.answers_path, kLongestRoster, tr("answers"), err);
-  if (!answers_bytes) return 1;
+  if (!answers_bytes) return std::nullopt;
   bool windows_1251 = false;
   std::string why;
-  const std::string answers = spreadsheet_text(*answers_bytes, windows_1251, why);
+  std::string answers = spreadsheet_text(*answers_bytes, windows_1251, why);
   if (!why.empty()) {
     err << "labgen grade: " << tr("cannot read the answers '{1}': {2}", request.answers_path, why)
         << "\n";
-    return 1;
+    return std::nullopt;
   }
+  return GradeInputs{std::move(key.table), std::move(answers)};
+}
 
-  lab::settle_floating_point();
-  const GradeReport report = grade_answers(key.table, answers, request.tolerances, request.points);
-  if (!report.ok) {
-    err << "labgen grade: " << request.answers_path << ": " << report.error << "; "
-        << tr("nothing was written") << "\n";
-    return 1;
-  }
-  if (!request.output) {
-    out << report.grades;
-    err << report.summary;
-    return 0;
-  }
-  const SplitPath path = split_path(*request.output);
+// Writes the grades to `output` and the grade book beside it (GRADES.gradebook.csv), both or
+// neither; the exit status.
+int write_grades(const std::string& output, const GradeReport& report, std::ostream& err) {
+  const SplitPath path = split_path(output);
   if (path.name.empty()) {
-    return grade_usage_error(err, tr("'{1}' names no file", *request.output));
+    return grade_usage_error(err, tr("'{1}' names no file", output));
   }
   const std::size_t dot = path.name.rfind('.');
   const std::string gradebook =
@@ -698,11 +783,34 @@ int run_grade(std::span<const std::string_view> args, std::ostream& out, std::os
     return 1;
   }
   err << report.summary;
-  err << tr("the grades are in {1}, for a grade book in {2}", *request.output,
-            (path.folder == "." && !request.output->starts_with("./") ? "" : path.folder + "/") +
-                gradebook)
+  err << tr("the grades are in {1}, for a grade book in {2}", output,
+            (path.folder == "." && !output.starts_with("./") ? "" : path.folder + "/") + gradebook)
       << "\n";
   return 0;
+}
+
+}  // namespace
+
+int run_grade(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  GradeRequest request;
+  if (const std::optional<int> status = parse_grade_arguments(args, request, err)) return *status;
+  const std::optional<GradeInputs> inputs = read_grade_inputs(request, err);
+  if (!inputs) return 1;
+
+  lab::settle_floating_point();
+  const GradeReport report =
+      grade_answers(inputs->key, inputs->answers, request.tolerances, request.points);
+  if (!report.ok) {
+    err << "labgen grade: " << request.answers_path << ": " << report.error << "; "
+        << tr("nothing was written") << "\n";
+    return 1;
+  }
+  if (!request.output) {
+    out << report.grades;
+    err << report.summary;
+    return 0;
+  }
+  return write_grades(*request.output, report, err);
 }
 
 }  // namespace labgen
