@@ -197,6 +197,121 @@ std::string folder_identity(std::string_view folder) {
   return code_points_to_utf8(folded_name(*chars));
 }
 
+namespace {
+
+// The roster's columns: the names', the variants' (-1 for none), and the others, each with its
+// index and name, that the key carries.
+struct RosterColumns {
+  int student = -1;
+  int variant = -1;
+  std::vector<std::pair<std::size_t, std::string>> others;
+};
+
+// The columns that the roster's first line names. A roster of one column under no known header
+// is that column, its header kept in `unknown_header`.
+RosterColumns roster_columns(const CsvRecord& headers, std::string& unknown_header) {
+  RosterColumns columns;
+  int student_rank = -1;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::string key = header_key(headers[i]);
+    const int rank = rank_in(kNameHeaders, key);
+    if (rank >= 0 && (columns.student < 0 || rank < student_rank)) {
+      columns.student = static_cast<int>(i);
+      student_rank = rank;
+    }
+    if (rank_in(kVariantHeaders, key) >= 0 && columns.variant < 0) {
+      columns.variant = static_cast<int>(i);
+    }
+  }
+  if (columns.student < 0 && headers.size() == 1 && columns.variant < 0) {
+    columns.student = 0;
+    unknown_header = std::string(trimmed(headers[0]));
+  }
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::string name(trimmed(headers[i]));
+    if (static_cast<int>(i) != columns.student && static_cast<int>(i) != columns.variant &&
+        !name.empty()) {
+      columns.others.emplace_back(i, name);
+    }
+  }
+  return columns;
+}
+
+// Why the first line names no column of students' names.
+std::string no_name_column(const CsvRecord& headers) {
+  std::string understood;
+  for (std::size_t i = 0; i < kNameHeaders.size(); ++i) {
+    understood += (i == 0 ? "" : ", ") + std::string(kNameHeaders[i]);
+  }
+  return headers.empty() ? tr("row 1: the line of column names is blank")
+                         : tr("row 1: no column of students' names among {1}; name the column of "
+                              "names one of {2}, in any case",
+                              quoted_list(headers), understood);
+}
+
+// Reads the rows after the first line into `roster.entries`, one student each, blank lines
+// skipped: "" or why the roster is refused, with its row.
+class RosterRows {
+ public:
+  RosterRows(const RosterColumns& columns, std::size_t header_fields)
+      : columns_(columns), header_fields_(header_fields) {}
+
+  // Adds the student of `record`, row `row` of the reader; "" or why the row is refused.
+  std::string add(const CsvReader& reader, const CsvRecord& record, Roster& roster) {
+    const std::size_t row = reader.number();
+    for (std::size_t i = header_fields_; i < record.size(); ++i) {
+      if (trimmed(record[i]).empty()) continue;
+      const std::string separator = reader.separator() == '\t'
+                                        ? tr("a TAB")
+                                        : tr("'{1}'", std::string(1, reader.separator()));
+      return tr(
+          "row {1}: {2} fields, but the line of column names has {3}; a name with "
+          "{4} in it goes in double quotes (\"Ivanov, Ivan\")",
+          row, record.size(), header_fields_, separator);
+    }
+    const auto field = [&](int column) -> std::string_view {
+      return column >= 0 && static_cast<std::size_t>(column) < record.size()
+                 ? trimmed(record[static_cast<std::size_t>(column)])
+                 : std::string_view{};
+    };
+    if (roster.entries.size() == kMostStudents) {
+      return tr("row {1}: more than {2} students, one for each variant at most", row,
+                kMostStudents);
+    }
+    RosterEntry entry;
+    entry.row = row;
+    entry.student = std::string(field(columns_.student));
+    StudentFolder folder = student_folder_name(entry.student);
+    if (!folder.refusal.empty()) {
+      return entry.student.empty() ? tr("row {1}: the name is empty", row)
+                                   : tr("row {1}: the name '{2}' cannot be a folder: {3}", row,
+                                        shown_name(entry.student), folder.refusal);
+    }
+    entry.folder = std::move(folder.folder);
+    const auto [where, fresh] =
+        students_of_folders_.emplace(folder_identity(entry.folder), roster.entries.size());
+    if (!fresh) return clash_message(roster.entries[where->second], entry);
+    if (const std::string_view variant = field(columns_.variant); !variant.empty()) {
+      entry.variant = parse_variant(variant);
+      if (!entry.variant) {
+        return tr("row {1}: '{2}' is not a variant number from 0 to 65535", row, variant);
+      }
+    }
+    for (const auto& [column, name] : columns_.others) {
+      entry.columns.emplace_back(name, std::string(field(static_cast<int>(column))));
+    }
+    roster.entries.push_back(std::move(entry));
+    return {};
+  }
+
+ private:
+  const RosterColumns& columns_;
+  std::size_t header_fields_;
+  std::map<std::string, std::size_t> students_of_folders_;  // by folder_identity
+};
+
+}  // namespace
+
 Roster parse_roster(std::string_view bytes) {
   Roster roster;
   const std::string text = roster_text(bytes, roster.windows_1251, roster.error);
@@ -209,106 +324,21 @@ Roster parse_roster(std::string_view bytes) {
     return roster;
   }
   const CsvRecord headers = record;
-  int student_column = -1;
-  int student_rank = -1;
-  int variant_column = -1;
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    const std::string key = header_key(headers[i]);
-    const int rank = rank_in(kNameHeaders, key);
-    if (rank >= 0 && (student_column < 0 || rank < student_rank)) {
-      student_column = static_cast<int>(i);
-      student_rank = rank;
-    }
-    if (rank_in(kVariantHeaders, key) >= 0 && variant_column < 0) {
-      variant_column = static_cast<int>(i);
-    }
-  }
-  if (student_column < 0 && headers.size() == 1 && variant_column < 0) {
-    student_column = 0;
-    roster.unknown_header = std::string(trimmed(headers[0]));
-  }
-  std::vector<std::pair<std::size_t, std::string>> other_columns;  // index and name
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    const std::string name(trimmed(headers[i]));
-    if (static_cast<int>(i) != student_column && static_cast<int>(i) != variant_column &&
-        !name.empty()) {
-      other_columns.emplace_back(i, name);
-    }
-  }
-  if (student_column < 0) {
-    std::string understood;
-    for (std::size_t i = 0; i < kNameHeaders.size(); ++i) {
-      understood += (i == 0 ? "" : ", ") + std::string(kNameHeaders[i]);
-    }
-    roster.error = headers.empty()
-                       ? tr("row 1: the line of column names is blank")
-                       : tr("row 1: no column of students' names among {1}; name the column of "
-                            "names one of {2}, in any case",
-                            quoted_list(headers), understood);
+  const RosterColumns columns = roster_columns(headers, roster.unknown_header);
+  if (columns.student < 0) {
+    roster.error = no_name_column(headers);
     return roster;
   }
-  const std::size_t columns = headers.size();
-  std::map<std::string, std::size_t> students_of_folders;  // by folder_identity
+  RosterRows rows(columns, headers.size());
   while (reader.next(record)) {
     if (record.empty()) continue;  // a blank line
-    const std::size_t row = reader.number();
-    for (std::size_t i = columns; i < record.size(); ++i) {
-      if (trimmed(record[i]).empty()) continue;
-      const std::string separator = reader.separator() == '\t'
-                                        ? tr("a TAB")
-                                        : tr("'{1}'", std::string(1, reader.separator()));
-      roster.error =
-          tr("row {1}: {2} fields, but the line of column names has {3}; a name with "
-             "{4} in it goes in double quotes (\"Ivanov, Ivan\")",
-             row, record.size(), columns, separator);
-      roster.entries.clear();
-      return roster;
-    }
-    const auto field = [&](int column) -> std::string_view {
-      return column >= 0 && static_cast<std::size_t>(column) < record.size()
-                 ? trimmed(record[static_cast<std::size_t>(column)])
-                 : std::string_view{};
-    };
-    if (roster.entries.size() == kMostStudents) {
-      roster.error =
-          tr("row {1}: more than {2} students, one for each variant at most", row, kMostStudents);
-      roster.entries.clear();
-      return roster;
-    }
-    RosterEntry entry;
-    entry.row = row;
-    entry.student = std::string(field(student_column));
-    StudentFolder folder = student_folder_name(entry.student);
-    if (!folder.refusal.empty()) {
-      roster.error = entry.student.empty() ? tr("row {1}: the name is empty", row)
-                                           : tr("row {1}: the name '{2}' cannot be a folder: {3}",
-                                                row, shown_name(entry.student), folder.refusal);
-      roster.entries.clear();
-      return roster;
-    }
-    entry.folder = std::move(folder.folder);
-    const auto [where, fresh] =
-        students_of_folders.emplace(folder_identity(entry.folder), roster.entries.size());
-    if (!fresh) {
-      roster.error = clash_message(roster.entries[where->second], entry);
-      roster.entries.clear();
-      return roster;
-    }
-    if (const std::string_view variant = field(variant_column); !variant.empty()) {
-      entry.variant = parse_variant(variant);
-      if (!entry.variant) {
-        roster.error = tr("row {1}: '{2}' is not a variant number from 0 to 65535", row, variant);
-        roster.entries.clear();
-        return roster;
-      }
-    }
-    for (const auto& [column, name] : other_columns) {
-      entry.columns.emplace_back(name, std::string(field(static_cast<int>(column))));
-    }
-    roster.entries.push_back(std::move(entry));
+    roster.error = rows.add(reader, record, roster);
+    if (!roster.error.empty()) break;
   }
-  if (reader.fault() != CsvReader::Fault::kNone) {
+  if (roster.error.empty() && reader.fault() != CsvReader::Fault::kNone) {
     roster.error = csv_fault(reader);
+  }
+  if (!roster.error.empty()) {
     roster.entries.clear();
     return roster;
   }
