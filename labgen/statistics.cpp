@@ -148,15 +148,9 @@ Twofold square(Twofold a) {
 // a_i^2 + 1 / c^2) of the integrand's peak, y = sigma sinh t and the trapezoidal rule in t from
 // the step 1/2, halved until two sums agree to 1e-15, the nodes running out until a bound on
 // the integrand falls below 1e-22 of the sum.
-double below_zero(const std::vector<double>& lambda) {
-  double least = 0;
-  bool positive = false;
-  for (const double l : lambda) {
-    least = std::min(least, l);
-    positive = positive || l > 0;
-  }
-  if (least == 0) return 0;
-  if (!positive) return 1;
+// The root c of sum lambda_i / (1 - 2 lambda_i c) - 1 / c over (1 / (2 least), 0), by
+// bisection to the last bit.
+double saddle_point(const std::vector<double>& lambda, double least) {
   const auto slope = [&](double c) {
     double s = -1 / c;
     for (const double l : lambda) s += l / (1 - 2 * l * c);
@@ -169,24 +163,23 @@ double below_zero(const std::vector<double>& lambda) {
     if (mid <= lo || mid >= hi) break;
     (slope(mid) < 0 ? lo : hi) = mid;
   }
-  const double c = (lo + hi) / 2;
-  const double abs_c = -c;
-  std::vector<double> a;
-  double curvature = 1 / (c * c);
-  portable::Scaled product = portable::to_scaled(1);
-  for (const double l : lambda) {
-    a.push_back(1 - 2 * l * c);
-    curvature += 2 * (l / a.back()) * (l / a.back());
-    product = product * portable::to_scaled(a.back());
-  }
-  const double sigma = 1 / std::sqrt(curvature);
+  return (lo + hi) / 2;
+}
 
+// The integrand along Re s = c, times dy/dt at y = sigma sinh t, without the factor M(c); and
+// a bound on its size there.
+struct SaddleIntegrand {
   struct Node {
     double value;
     double bound;
   };
-  // The integrand times dy/dt at t, without the factor M(c).
-  const auto node = [&](double t) {
+
+  const std::vector<double>& lambda;
+  std::vector<double> a;  // 1 - 2 lambda_i c
+  double abs_c;
+  double sigma;
+
+  Node at(double t) const {
     const double e = portable::exp(t);
     const double y = sigma * (e - 1 / e) / 2;
     const double dy = sigma * (e + 1 / e) / 2;
@@ -209,16 +202,21 @@ double below_zero(const std::vector<double>& lambda) {
         portable::scale(w * (abs_c * portable::cos(phi) - y * portable::sin(phi)), -root_exponent);
     out.bound = portable::scale(w * (abs_c + y), -root_exponent);
     return out;
-  };
+  }
+};
 
+// The trapezoidal sum of the integrand over t from 0: nodes at the step 1/2 out until the bound
+// falls below 1e-22 of the sum (or t reaches 40), then the step halved until two sums agree to
+// 1e-15.
+double trapezoid_integral(const SaddleIntegrand& integrand) {
   constexpr double kFirstStep = 0.5;
   constexpr double kTail = 1e-22;
   constexpr double kReach = 40;
   constexpr int kMaxHalvings = 14;
-  double total = node(0).value / 2;
+  double total = integrand.at(0).value / 2;
   int reach = 0;
   for (int k = 1; k * kFirstStep <= kReach; ++k) {
-    const Node n = node(k * kFirstStep);
+    const SaddleIntegrand::Node n = integrand.at(k * kFirstStep);
     total += n.value;
     reach = k;
     if (n.bound < kTail * std::fabs(total)) break;
@@ -227,12 +225,36 @@ double below_zero(const std::vector<double>& lambda) {
   double estimate = total * h;
   for (int halving = 1; halving <= kMaxHalvings; ++halving) {
     h /= 2;
-    for (int i = 0; i < (reach << (halving - 1)); ++i) total += node((2 * i + 1) * h).value;
+    for (int i = 0; i < (reach << (halving - 1)); ++i) total += integrand.at((2 * i + 1) * h).value;
     const double refined = total * h;
     const bool agreed = std::fabs(refined - estimate) <= 1e-15 * std::fabs(refined);
     estimate = refined;
     if (agreed && halving >= 2) break;
   }
+  return estimate;
+}
+
+double below_zero(const std::vector<double>& lambda) {
+  double least = 0;
+  bool positive = false;
+  for (const double l : lambda) {
+    least = std::min(least, l);
+    positive = positive || l > 0;
+  }
+  if (least == 0) return 0;
+  if (!positive) return 1;
+  const double c = saddle_point(lambda, least);
+  SaddleIntegrand integrand{lambda, {}, -c, 0};
+  double curvature = 1 / (c * c);
+  portable::Scaled product = portable::to_scaled(1);
+  for (const double l : lambda) {
+    integrand.a.push_back(1 - 2 * l * c);
+    const double a = integrand.a.back();
+    curvature += 2 * (l / a) * (l / a);
+    product = product * portable::to_scaled(a);
+  }
+  integrand.sigma = 1 / std::sqrt(curvature);
+  const double estimate = trapezoid_integral(integrand);
   // M(c) = prod a_i^(-1/2): the power of 2 made even, exactly.
   const int rest = product.e & 1;
   const double root = std::sqrt(portable::scale(product.m, rest));
@@ -450,88 +472,118 @@ TestResult breusch_godfrey(const Eigen::VectorXd& x, const Eigen::VectorXd& resi
 
 namespace labgen {
 
-ResponseTests response_tests(const Eigen::VectorXd& x, const Eigen::VectorXd& y, int group) {
+namespace {
+
+// Goldfeld-Quandt: RSS = N / (g S_xx) in each group of g rows, so that
+// F = N_last S_xx,first / (N_first S_xx,last).
+TestResult exact_goldfeld_quandt(const std::vector<Wide>& wx, const std::vector<Wide>& wy,
+                                 int group) {
+  const auto n = static_cast<Eigen::Index>(wx.size());
+  std::vector<std::size_t> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t i, std::size_t j) { return wx[i] < wx[j]; });
+  const auto group_line = [&](std::size_t first) {
+    std::vector<Wide> gx, gy;
+    for (int i = 0; i < group; ++i) {
+      gx.push_back(wx[order[first + static_cast<std::size_t>(i)]]);
+      gy.push_back(wy[order[first + static_cast<std::size_t>(i)]]);
+    }
+    return exact_line(gx, gy);
+  };
+  const ExactLine first = group_line(0);
+  const ExactLine last = group_line(static_cast<std::size_t>(n - group));
+  TestResult test;
+  test.statistic =
+      (real(last.rss_numerator) / real(first.rss_numerator)) * (real(first.sxx) / real(last.sxx));
+  test.p = portable::f_upper(test.statistic, group - 2, group - 2);
+  return test;
+}
+
+// Breusch-Pagan: R^2 of z = E^2 on x is (sum C_i z_i)^2 n / (S_xx sum Z_i^2) with
+// C_i = n x_i - sum x and Z_i = n z_i - sum z, where the scaled residuals E_i of `line` stand
+// for e_i.
+TestResult exact_breusch_pagan(const std::vector<Wide>& wx, const ExactLine& line) {
+  const std::vector<Wide>& e = line.scaled_residuals;
+  const auto n = static_cast<Eigen::Index>(wx.size());
+  const Wide wn = static_cast<Wide>(n);
+  std::vector<Wide> z;
+  for (const Wide v : e) z.push_back(mul(v, v));
+  const Wide sz = sum(z);
+  const Wide sx = sum(wx);
+  Wide cz = 0;
+  double zz = 0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    cz = add(cz, mul(sub(mul(wn, wx[i]), sx), z[i]));
+    const double zc = real(sub(mul(wn, z[i]), sz));
+    zz += zc * zc;
+  }
+  const double q = real(mul(wn, cz));
+  TestResult test;
+  test.statistic = static_cast<double>(n) * ((q / real(mul(wn, line.sxx))) * (q / zz));
+  test.p = portable::chi_square_upper(test.statistic, 1);
+  return test;
+}
+
+// Breusch-Godfrey: E on a constant, x and the lag L (L_1 = 0). With the centred sums
+// S_uv = n sum uv - sum u sum v, R^2 = (S_xE^2 S_LL - 2 S_xE S_LE S_xL + S_LE^2 S_xx) /
+// (S_EE (S_xx S_LL - S_xL^2)); S_xE is 0, as residuals are orthogonal to x.
+TestResult exact_breusch_godfrey(const std::vector<Wide>& wx, const ExactLine& line) {
+  const std::vector<Wide>& e = line.scaled_residuals;
+  const double sxx = real(line.sxx);
+  std::vector<Wide> lag(e.size(), 0);
+  std::copy(e.begin(), e.end() - 1, lag.begin() + 1);
+  const double s_xe = real(centred(wx, e));
+  const double s_le = real(centred(lag, e));
+  const double s_xl = real(centred(wx, lag));
+  const double s_ll = real(centred(lag, lag));
+  const double s_ee = real(centred(e, e));
+  const double explained = s_xe * s_xe * s_ll - 2 * s_xe * s_le * s_xl + s_le * s_le * sxx;
+  const double r2 = explained / (s_ee * (sxx * s_ll - s_xl * s_xl));
+  TestResult test;
+  test.statistic = static_cast<double>(wx.size()) * r2;
+  test.p = portable::chi_square_upper(test.statistic, 1);
+  return test;
+}
+
+// The tests from exact sums of whole numbers; Overflow when the values are not whole or the
+// sums outgrow 127 bits.
+ResponseTests exact_response_tests(const Eigen::VectorXd& x, const Eigen::VectorXd& y, int group) {
   ResponseTests out;
-  const Eigen::Index n = x.size();
-  const int df = static_cast<int>(n - 2);
+  const int df = static_cast<int>(x.size() - 2);
+  const std::vector<Wide> wx = whole(x);
+  const std::vector<Wide> wy = whole(y);
+  const ExactLine line = exact_line(wx, wy);
+  const double sxx = real(line.sxx);
+  out.b = real(line.sxy) / sxx;
+  out.a = real(line.a_numerator) / sxx;
+  // var b = RSS / (n - 2) / (S_xx / n) = N / ((n - 2) S_xx^2).
+  out.b_se = std::sqrt(real(line.rss_numerator) / df) / sxx;
+  out.b_p = portable::student_t_two_sided(out.b / out.b_se, df);
+  out.r2 = (real(line.sxy) / sxx) * (real(line.sxy) / real(line.syy));
+  out.gq = exact_goldfeld_quandt(wx, wy, group);
+  out.bp = exact_breusch_pagan(wx, line);
+  // The scaled residuals E_i stand for e_i in the ratio.
+  const std::vector<Wide>& e = line.scaled_residuals;
+  Wide steps = 0;
+  for (std::size_t i = 1; i < e.size(); ++i) {
+    const Wide step = sub(e[i], e[i - 1]);
+    steps = add(steps, mul(step, step));
+  }
+  out.dw = real(steps) / real(dot(e, e));
+  out.dw_p = durbin_watson_p(with_constant(x), out.dw);
+  out.bg = exact_breusch_godfrey(wx, line);
+  return out;
+}
+
+}  // namespace
+
+ResponseTests response_tests(const Eigen::VectorXd& x, const Eigen::VectorXd& y, int group) {
   try {
-    const std::vector<Wide> wx = whole(x);
-    const std::vector<Wide> wy = whole(y);
-    const ExactLine line = exact_line(wx, wy);
-    const double sxx = real(line.sxx);
-    out.b = real(line.sxy) / sxx;
-    out.a = real(line.a_numerator) / sxx;
-    // var b = RSS / (n - 2) / (S_xx / n) = N / ((n - 2) S_xx^2).
-    out.b_se = std::sqrt(real(line.rss_numerator) / df) / sxx;
-    out.b_p = portable::student_t_two_sided(out.b / out.b_se, df);
-    out.r2 = (real(line.sxy) / sxx) * (real(line.sxy) / real(line.syy));
-
-    // Goldfeld-Quandt: RSS = N / (g S_xx) in each group of g rows, so that
-    // F = N_last S_xx,first / (N_first S_xx,last).
-    std::vector<std::size_t> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t i, std::size_t j) { return wx[i] < wx[j]; });
-    const auto group_line = [&](std::size_t first) {
-      std::vector<Wide> gx, gy;
-      for (int i = 0; i < group; ++i) {
-        gx.push_back(wx[order[first + static_cast<std::size_t>(i)]]);
-        gy.push_back(wy[order[first + static_cast<std::size_t>(i)]]);
-      }
-      return exact_line(gx, gy);
-    };
-    const ExactLine first = group_line(0);
-    const ExactLine last = group_line(static_cast<std::size_t>(n - group));
-    out.gq.statistic =
-        (real(last.rss_numerator) / real(first.rss_numerator)) * (real(first.sxx) / real(last.sxx));
-    out.gq.p = portable::f_upper(out.gq.statistic, group - 2, group - 2);
-
-    // The scaled residuals E_i stand for e_i in every ratio below.
-    const std::vector<Wide>& e = line.scaled_residuals;
-    const Wide wn = static_cast<Wide>(n);
-
-    // Breusch-Pagan: R^2 of z = E^2 on x is (sum C_i z_i)^2 n / (S_xx sum Z_i^2) with
-    // C_i = n x_i - sum x and Z_i = n z_i - sum z.
-    std::vector<Wide> z;
-    for (const Wide v : e) z.push_back(mul(v, v));
-    const Wide sz = sum(z);
-    const Wide sx = sum(wx);
-    Wide cz = 0;
-    double zz = 0;
-    for (std::size_t i = 0; i < z.size(); ++i) {
-      cz = add(cz, mul(sub(mul(wn, wx[i]), sx), z[i]));
-      const double zc = real(sub(mul(wn, z[i]), sz));
-      zz += zc * zc;
-    }
-    const double q = real(mul(wn, cz));
-    out.bp.statistic = static_cast<double>(n) * ((q / real(mul(wn, line.sxx))) * (q / zz));
-    out.bp.p = portable::chi_square_upper(out.bp.statistic, 1);
-
-    Wide steps = 0;
-    for (std::size_t i = 1; i < e.size(); ++i) {
-      const Wide step = sub(e[i], e[i - 1]);
-      steps = add(steps, mul(step, step));
-    }
-    out.dw = real(steps) / real(dot(e, e));
-    out.dw_p = durbin_watson_p(with_constant(x), out.dw);
-
-    // Breusch-Godfrey: E on a constant, x and the lag L (L_1 = 0). With the centred sums
-    // S_uv = n sum uv - sum u sum v, R^2 = (S_xE^2 S_LL - 2 S_xE S_LE S_xL + S_LE^2 S_xx) /
-    // (S_EE (S_xx S_LL - S_xL^2)); S_xE is 0, as residuals are orthogonal to x.
-    std::vector<Wide> lag(e.size(), 0);
-    std::copy(e.begin(), e.end() - 1, lag.begin() + 1);
-    const double s_xe = real(centred(wx, e));
-    const double s_le = real(centred(lag, e));
-    const double s_xl = real(centred(wx, lag));
-    const double s_ll = real(centred(lag, lag));
-    const double s_ee = real(centred(e, e));
-    const double explained = s_xe * s_xe * s_ll - 2 * s_xe * s_le * s_xl + s_le * s_le * sxx;
-    const double r2 = explained / (s_ee * (sxx * s_ll - s_xl * s_xl));
-    out.bg.statistic = static_cast<double>(n) * r2;
-    out.bg.p = portable::chi_square_upper(out.bg.statistic, 1);
-    return out;
+    return exact_response_tests(x, y, group);
   } catch (const Overflow&) {
   }
+  ResponseTests out;
   const LeastSquares line = least_squares(with_constant(x), y);
   out.a = line.coef(0);
   out.b = line.coef(1);
