@@ -277,6 +277,45 @@ std::size_t add_json_hashes(std::string_view text, std::size_t skipped_lines, La
   return mine.size();
 }
 
+// The columns of a CSV key that --unlike reads, from its first line; -1 for a column it lacks.
+struct HashColumns {
+  int sha = -1;
+  int file = -1;
+  int variant = -1;
+  int year = -1;
+};
+
+HashColumns hash_columns(const CsvRecord& names) {
+  HashColumns columns;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto column = static_cast<int>(i);
+    if (names[i] == "sha256" && columns.sha < 0) columns.sha = column;
+    if (names[i] == "file" && columns.file < 0) columns.file = column;
+    if (names[i] == "variant" && columns.variant < 0) columns.variant = column;
+    if (names[i] == "year" && columns.year < 0) columns.year = column;
+  }
+  return columns;
+}
+
+// Why a record of a CSV key is refused, without its line; "" for a sound one. Whose file it
+// names is the caller's to check.
+std::string record_fault(const CsvRecord& record, const HashColumns& columns) {
+  const auto field = [&](int column) -> const std::string& {
+    return record[static_cast<std::size_t>(column)];
+  };
+  if (!lab_of_file(field(columns.file))) {
+    return tr("'{1}' is no file name of a program", field(columns.file));
+  }
+  if (!is_hash(field(columns.sha))) return tr("a sha256 that is not 64 hexadecimal digits");
+  if (columns.variant >= 0 && !is_number_text(field(columns.variant), 0, 65535)) {
+    return tr("a variant that is not 0 to 65535");
+  }
+  if (columns.year >= 0 && !is_number_text(field(columns.year), 1, 9999)) {
+    return tr("a year that is not 1 to 9999");
+  }
+  return {};
+}
+
 std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>& hashes,
                            std::string& error) {
   // Keys written before the conventions moved to a file of their own start with "#" lines.
@@ -299,59 +338,39 @@ std::size_t add_csv_hashes(std::string_view text, Lab lab, std::set<std::string>
                 : at_line(1, tr("more than {1} fields", kMostCsvFields));
     return 0;
   }
-  int sha = -1, file = -1, variant = -1, year = -1;
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    const auto column = static_cast<int>(i);
-    if (record[i] == "sha256" && sha < 0) sha = column;
-    if (record[i] == "file" && file < 0) file = column;
-    if (record[i] == "variant" && variant < 0) variant = column;
-    if (record[i] == "year" && year < 0) year = column;
-  }
-  if (sha < 0 || file < 0) {
+  const HashColumns columns = hash_columns(record);
+  if (columns.sha < 0 || columns.file < 0) {
     error = tr("not an answer key that labgen wrote (no sha256 and file columns)");
     return 0;
   }
-  const std::size_t columns = record.size();
-  reader.limit_fields(columns);
+  const std::size_t width = record.size();
+  reader.limit_fields(width);
   std::set<std::string> mine;
   while (reader.next(record)) {
     if (record.empty()) continue;
     const std::size_t at = reader.number();
-    if (record.size() != columns) {
+    if (record.size() != width) {
       error = at_line(at, tr("{1} fields, but the key's columns are {2} (is the key cut short?)",
-                             record.size(), columns));
+                             record.size(), width));
       return 0;
     }
-    const auto field = [&](int column) -> const std::string& {
-      return record[static_cast<std::size_t>(column)];
-    };
-    if (const auto found = lab_of_file(field(file)); !found) {
-      error = at_line(at, tr("'{1}' is no file name of a program", field(file)));
-      return 0;
-    } else if (*found != lab) {
+    const std::string& file = record[static_cast<std::size_t>(columns.file)];
+    if (const auto found = lab_of_file(file); found && *found != lab) {
       error = other_lab(*found, lab);
       return 0;
     }
-    if (!is_hash(field(sha))) {
-      error = at_line(at, tr("a sha256 that is not 64 hexadecimal digits"));
+    if (const std::string fault = record_fault(record, columns); !fault.empty()) {
+      error = at_line(at, fault);
       return 0;
     }
-    if (variant >= 0 && !is_number_text(field(variant), 0, 65535)) {
-      error = at_line(at, tr("a variant that is not 0 to 65535"));
-      return 0;
-    }
-    if (year >= 0 && !is_number_text(field(year), 1, 9999)) {
-      error = at_line(at, tr("a year that is not 1 to 9999"));
-      return 0;
-    }
-    mine.insert(field(sha));
+    mine.insert(record[static_cast<std::size_t>(columns.sha)]);
   }
   if (reader.fault() != CsvReader::Fault::kNone) {
     error =
         reader.fault() == CsvReader::Fault::kOpenQuote
             ? at_line(reader.number(), tr("a quoted field is not closed"))
             : at_line(reader.number(),
-                      tr("more than {1} fields, the key's columns (is the key damaged?)", columns));
+                      tr("more than {1} fields, the key's columns (is the key damaged?)", width));
     return 0;
   }
   // labgen ends every record with a line end: a key without one at its end was cut short.
