@@ -105,27 +105,9 @@ int run_quiz(std::span<const std::string_view> args, std::ostream& out, std::ost
   if (!output) return quiz_usage_error(err, tr("-o bank.xml is needed"));
 
   lab::settle_floating_point();
-  std::optional<VariantOutcome> zero;
-  generate_class(*lab, 1, VariantSet{0}, [&](const VariantOutcome& o) { zero = o; });
-  const KeyRecord sample = key_record(*lab, 1, *zero, "");
-  std::vector<std::string> fields;
-  for (std::size_t at = 0; at <= field_list->size();) {
-    std::size_t comma = field_list->find(',', at);
-    if (comma == std::string::npos) comma = field_list->size();
-    const std::string field = field_list->substr(at, comma - at);
-    at = comma + 1;
-    if (field.empty()) continue;
-    const KeyValue* value = sample.find(field);
-    if (value == nullptr) {
-      return quiz_usage_error(
-          err, tr("the key of {1} has no field '{2}'", std::string(lab_info(*lab).name), field));
-    }
-    if (!quiz_can_ask(*value, field)) {
-      return quiz_usage_error(err, tr("the field '{1}' cannot be asked", field));
-    }
-    fields.push_back(field);
-  }
-  if (fields.empty()) return quiz_usage_error(err, tr("--key-fields F1,F2,... is needed"));
+  const QuizFields chosen = read_quiz_fields(*lab, *field_list);
+  if (!chosen.error.empty()) return quiz_usage_error(err, chosen.error);
+  const std::vector<std::string>& fields = chosen.fields;
 
   const std::uint16_t the_year = year.value_or(lab::current_year());
   std::vector<QuizQuestion> questions;

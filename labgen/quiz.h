@@ -34,10 +34,32 @@ struct QuizQuestion {
 };
 
 // The XML of a bank of `questions` of `lab` in `year`, asking for `fields` (checked by the
-// caller: fields of the lab's key that a question can ask for), in `language`.
+// caller: fields of the lab's key that a question can ask for), in `language`. It is
+// quiz_xml_begin, then quiz_question_xml of each question, then quiz_xml_end, which the page
+// writes one question at a time.
 std::string quiz_xml(Lab lab, std::uint16_t year, const std::vector<QuizQuestion>& questions,
                      const std::vector<std::string>& fields, Language language,
                      const std::vector<FieldSetting>& tolerances);
+std::string quiz_xml_begin(Lab lab, std::uint16_t year);
+std::string quiz_question_xml(Lab lab, std::uint16_t year, const QuizQuestion& question,
+                              const std::vector<std::string>& fields, Language language,
+                              const std::vector<FieldSetting>& tolerances);
+std::string quiz_xml_end();
+
+// The fields of "F1,F2,..." (empty items skipped), checked against the key of `lab`: each
+// must be a field of its records that a question can ask for. On a field that is not, or on
+// none at all, `fields` is empty and `error` is the user's message. The key's fields are those
+// of variant 0 in year 1, generated here: call it with the floating-point environment
+// settled, as a run starts.
+struct QuizFields {
+  std::vector<std::string> fields;
+  std::string error;
+};
+QuizFields read_quiz_fields(Lab lab, std::string_view list);
+
+// Every field of the key of `lab` that a question can ask for, in the key's order (generated
+// as read_quiz_fields does).
+std::vector<std::string> quiz_fields(Lab lab);
 
 // The Cloze NUMERICAL tolerance for a key value as the key writes it: 0.6 units of its third
 // significant digit, as a decimal text: "0.012389" -> "0.00006"; "1234.5" -> "6".

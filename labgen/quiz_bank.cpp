@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "labgen/class_run.h"
 #include "labgen/field_names.h"
 #include "labgen/lab_kind.h"
 #include "labgen/quiz.h"
@@ -181,6 +182,13 @@ std::string label_of(std::string_view field, Language language) {
   return name.empty() ? std::string(field) : name + " (" + std::string(field) + ")";
 }
 
+// The record of variant 0 in year 1, which every year's records share the fields of.
+KeyRecord sample_record(Lab lab) {
+  std::optional<VariantOutcome> zero;
+  generate_class(lab, 1, VariantSet{0}, [&](const VariantOutcome& o) { zero = o; });
+  return key_record(lab, 1, *zero, "");
+}
+
 }  // namespace
 
 std::string three_digit_tolerance(double value) {
@@ -188,91 +196,131 @@ std::string three_digit_tolerance(double value) {
   return digit_at(6, digits_of(value).first - 3);
 }
 
+std::string quiz_xml_begin(Lab lab, std::uint16_t year) {
+  const std::string category =
+      "labgen " + std::string(lab_info(lab).name) + " " + std::to_string(year);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+         "  <question type=\"category\">\n    <category>\n      <text>$course$/top/" +
+         xml_text(category) + "</text>\n    </category>\n  </question>\n";
+}
+
+std::string quiz_xml_end() { return "</quiz>\n"; }
+
+std::string quiz_question_xml(Lab lab, std::uint16_t year, const QuizQuestion& q,
+                              const std::vector<std::string>& fields, Language language,
+                              const std::vector<FieldSetting>& tolerances) {
+  const Words& words = language == Language::kRussian ? kRussian : kEnglish;
+  const LabInfo& info = lab_info(lab);
+  const std::string link = "<a href=\"@@PLUGINFILE@@/" + q.file_name + "\">" + q.file_name + "</a>";
+  std::string html = "<p>" + std::string(info.name) + ", " + std::to_string(year) + ", " +
+                     words.variant + " " + std::to_string(q.variant) + ".</p>\n<p>" +
+                     task_text(lab, language, link) + "</p>\n<table>\n";
+  bool factors_asked = false;
+  for (const std::string& field : fields) {
+    const KeyValue* value = q.record.find(field);
+    if (value == nullptr) continue;
+    switch (ask_of(*value, field)) {
+      case Ask::kNumber: {
+        const double v = std::get<double>(*value);
+        if (!std::isfinite(v)) break;  // no value to ask for
+        const std::optional<double> rel = [&]() -> std::optional<double> {
+          std::optional<double> found;
+          for (const FieldSetting& s : tolerances) {
+            const std::size_t star = s.pattern.find('*');
+            const bool match = star == std::string::npos
+                                   ? s.pattern == field
+                                   : field.starts_with(s.pattern.substr(0, star)) &&
+                                         field.ends_with(s.pattern.substr(star + 1)) &&
+                                         field.size() + 1 >= s.pattern.size();
+            if (match) found = s.value;
+          }
+          return found;
+        }();
+        const std::string tolerance =
+            rel ? plain_decimal(*rel * std::fabs(v)) : three_digit_tolerance(v);
+        html += "<tr><td>" + xml_text(label_of(field, language)) +
+                "</td><td>{1:NUMERICAL:=" + plain_decimal(v) + ":" + tolerance + "}</td></tr>\n";
+        break;
+      }
+      case Ask::kWhole:
+        html += "<tr><td>" + xml_text(label_of(field, language)) +
+                "</td><td>{1:NUMERICAL:=" + std::to_string(std::get<std::int64_t>(*value)) +
+                ":0}</td></tr>\n";
+        break;
+      case Ask::kVerdict: {
+        const bool truth = std::get<bool>(*value);
+        html += "<tr><td>" + xml_text(label_of(field, language)) +
+                "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
+                (truth ? "" : "=") + words.no + "}</td></tr>\n";
+        break;
+      }
+      case Ask::kFactors: {
+        // Whichever list is asked for, the question is which factors enter the response.
+        if (factors_asked) break;
+        factors_asked = true;
+        const KeyValue* active = q.record.find("active_factors");
+        if (active == nullptr) break;
+        const auto& listed = std::get<std::vector<std::int64_t>>(*active);
+        for (int factor = 1; factor <= 5; ++factor) {
+          bool truth = false;
+          for (const std::int64_t f : listed) truth = truth || f == factor;
+          html += "<tr><td>X" + std::to_string(factor) + " " + words.factor +
+                  "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
+                  (truth ? "" : "=") + words.no + "}</td></tr>\n";
+        }
+        break;
+      }
+      case Ask::kNone: break;
+    }
+  }
+  html += "</table>\n";
+  return "  <question type=\"cloze\">\n    <name>\n      <text>" +
+         xml_text(std::string(info.name) + " " + std::to_string(year) + ", " + words.variant + " " +
+                  std::to_string(q.variant)) +
+         "</text>\n    </name>\n    <questiontext format=\"html\">\n      <text><![CDATA[" + html +
+         "]]></text>\n      <file name=\"" + xml_text(q.file_name) +
+         "\" path=\"/\" encoding=\"base64\">" + base64(q.file) +
+         "</file>\n    </questiontext>\n    <generalfeedback format=\"html\">\n"
+         "      <text></text>\n    </generalfeedback>\n    <penalty>0.3333333</penalty>\n"
+         "    <hidden>0</hidden>\n  </question>\n";
+}
+
 std::string quiz_xml(Lab lab, std::uint16_t year, const std::vector<QuizQuestion>& questions,
                      const std::vector<std::string>& fields, Language language,
                      const std::vector<FieldSetting>& tolerances) {
-  const Words& words = language == Language::kRussian ? kRussian : kEnglish;
-  const LabInfo& info = lab_info(lab);
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
-  const std::string category = "labgen " + std::string(info.name) + " " + std::to_string(year);
-  xml += "  <question type=\"category\">\n    <category>\n      <text>$course$/top/" +
-         xml_text(category) + "</text>\n    </category>\n  </question>\n";
+  std::string xml = quiz_xml_begin(lab, year);
   for (const QuizQuestion& q : questions) {
-    const std::string link =
-        "<a href=\"@@PLUGINFILE@@/" + q.file_name + "\">" + q.file_name + "</a>";
-    std::string html = "<p>" + std::string(info.name) + ", " + std::to_string(year) + ", " +
-                       words.variant + " " + std::to_string(q.variant) + ".</p>\n<p>" +
-                       task_text(lab, language, link) + "</p>\n<table>\n";
-    bool factors_asked = false;
-    for (const std::string& field : fields) {
-      const KeyValue* value = q.record.find(field);
-      if (value == nullptr) continue;
-      switch (ask_of(*value, field)) {
-        case Ask::kNumber: {
-          const double v = std::get<double>(*value);
-          if (!std::isfinite(v)) break;  // no value to ask for
-          const std::optional<double> rel = [&]() -> std::optional<double> {
-            std::optional<double> found;
-            for (const FieldSetting& s : tolerances) {
-              const std::size_t star = s.pattern.find('*');
-              const bool match = star == std::string::npos
-                                     ? s.pattern == field
-                                     : field.starts_with(s.pattern.substr(0, star)) &&
-                                           field.ends_with(s.pattern.substr(star + 1)) &&
-                                           field.size() + 1 >= s.pattern.size();
-              if (match) found = s.value;
-            }
-            return found;
-          }();
-          const std::string tolerance =
-              rel ? plain_decimal(*rel * std::fabs(v)) : three_digit_tolerance(v);
-          html += "<tr><td>" + xml_text(label_of(field, language)) +
-                  "</td><td>{1:NUMERICAL:=" + plain_decimal(v) + ":" + tolerance + "}</td></tr>\n";
-          break;
-        }
-        case Ask::kWhole:
-          html += "<tr><td>" + xml_text(label_of(field, language)) +
-                  "</td><td>{1:NUMERICAL:=" + std::to_string(std::get<std::int64_t>(*value)) +
-                  ":0}</td></tr>\n";
-          break;
-        case Ask::kVerdict: {
-          const bool truth = std::get<bool>(*value);
-          html += "<tr><td>" + xml_text(label_of(field, language)) +
-                  "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
-                  (truth ? "" : "=") + words.no + "}</td></tr>\n";
-          break;
-        }
-        case Ask::kFactors: {
-          // Whichever list is asked for, the question is which factors enter the response.
-          if (factors_asked) break;
-          factors_asked = true;
-          const KeyValue* active = q.record.find("active_factors");
-          if (active == nullptr) break;
-          const auto& listed = std::get<std::vector<std::int64_t>>(*active);
-          for (int factor = 1; factor <= 5; ++factor) {
-            bool truth = false;
-            for (const std::int64_t f : listed) truth = truth || f == factor;
-            html += "<tr><td>X" + std::to_string(factor) + " " + words.factor +
-                    "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
-                    (truth ? "" : "=") + words.no + "}</td></tr>\n";
-          }
-          break;
-        }
-        case Ask::kNone: break;
-      }
-    }
-    html += "</table>\n";
-    xml += "  <question type=\"cloze\">\n    <name>\n      <text>" +
-           xml_text(std::string(info.name) + " " + std::to_string(year) + ", " + words.variant +
-                    " " + std::to_string(q.variant)) +
-           "</text>\n    </name>\n    <questiontext format=\"html\">\n      <text><![CDATA[" +
-           html + "]]></text>\n      <file name=\"" + xml_text(q.file_name) +
-           "\" path=\"/\" encoding=\"base64\">" + base64(q.file) +
-           "</file>\n    </questiontext>\n    <generalfeedback format=\"html\">\n"
-           "      <text></text>\n    </generalfeedback>\n    <penalty>0.3333333</penalty>\n"
-           "    <hidden>0</hidden>\n  </question>\n";
+    xml += quiz_question_xml(lab, year, q, fields, language, tolerances);
   }
-  return xml + "</quiz>\n";
+  return xml + quiz_xml_end();
+}
+
+QuizFields read_quiz_fields(Lab lab, std::string_view list) {
+  const KeyRecord sample = sample_record(lab);
+  QuizFields chosen;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t comma = list.find(',', at);
+    if (comma == std::string_view::npos) comma = list.size();
+    const std::string field(list.substr(at, comma - at));
+    at = comma + 1;
+    if (field.empty()) continue;
+    const KeyValue* value = sample.find(field);
+    if (value == nullptr) {
+      return {{}, tr("the key of {1} has no field '{2}'", std::string(lab_info(lab).name), field)};
+    }
+    if (!quiz_can_ask(*value, field)) return {{}, tr("the field '{1}' cannot be asked", field)};
+    chosen.fields.push_back(field);
+  }
+  if (chosen.fields.empty()) chosen.error = tr("--key-fields F1,F2,... is needed");
+  return chosen;
+}
+
+std::vector<std::string> quiz_fields(Lab lab) {
+  std::vector<std::string> fields;
+  for (const KeyField& field : sample_record(lab).fields) {
+    if (quiz_can_ask(field.value, field.name)) fields.push_back(field.name);
+  }
+  return fields;
 }
 
 bool quiz_can_ask(const KeyValue& value, std::string_view field) {

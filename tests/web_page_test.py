@@ -30,7 +30,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
 PROGRAMS = {"lab1": "lab1gen", "lab5": "lab5gen", "lab67": "lab67gen"}
@@ -195,6 +195,24 @@ class PageCase(unittest.TestCase):
     def student(self, lab, typed, year):
         self.start_student(lab, typed, year)
         return self.wait_done("#get-file", "#student-message")
+
+    def quiz(self, lab, variants, year, fields, language):
+        """The teacher's Moodle file: the lab, variants and year of the class, the fields
+        ticked (and no others), the language chosen; the message once it has ended."""
+        self.mode("teacher")
+        self.css(f"input[name='teacher-lab'][value='{lab}']").click()
+        self.set_value("#variants", variants)
+        self.set_value("#teacher-year", str(year))
+        if self.css("#quiz").get_attribute("open") is None:
+            self.css("#quiz summary").click()
+        boxes = lambda: self.browser.find_elements(By.CSS_SELECTOR, "input[name='quiz-field']")
+        WebDriverWait(self.browser, 30).until(lambda b: boxes())
+        for box in boxes():
+            if box.is_selected() != (box.get_attribute("value") in fields):
+                box.click()
+        Select(self.css("#quiz-lang")).select_by_value(language)
+        self.css("#make-quiz").click()
+        return self.wait_done("#make-quiz", "#teacher-message")
 
     def verify(self, path, years):
         self.mode("verify")
@@ -520,6 +538,68 @@ class TeacherPageTest(PageCase):
         names = sorted(n for n in self.zip_entries("lab67_2026.zip") if n.startswith("Lab"))
         self.assertEqual(names, ["Lab_6-763508.txt", "Lab_6-763509.txt"])
 
+    # ---- the Moodle file ----
+
+    def test_moodle_file_equals_labgen_quiz(self):
+        cases = [  # lab, variants as typed in the page and as labgen's arguments, fields
+            ("lab1", "1-3", ["1-3"], ["r_12", "t_12", "p_23", "detectable"]),
+            ("lab5", "7, 11", ["7,11"], ["active_factors", "b1", "se1", "p3", "r2", "f_p", "vif2",
+                                         "detectable"]),
+            ("lab67", "1-2 3187", ["1-2", "3187"],
+             ["p_col", "c2_b", "c2_r2", "c2_gq_p", "c2_bp_lm", "c2_dw_p", "c3_bg_lm",
+              "heteroscedasticity_detected", "autocorrelation_detected"]),
+        ]
+        for lab, typed, arguments, fields in cases:
+            for language in ["ru", "en"]:
+                with self.subTest(lab=lab, language=language):
+                    self.setUp()
+                    work = self.tmp / f"quiz-{lab}-{language}"
+                    work.mkdir()
+                    status, _, err = labgen_run("quiz", lab, *arguments, "--year", 2026,
+                                                "--key-fields", ",".join(fields), "--lang",
+                                                language, "-o", work / "bank.xml")
+                    self.assertEqual(status, 0, err)
+                    message = self.quiz(lab, typed, 2026, fields, language)
+                    name = f"{lab}_2026_moodle.xml"
+                    questions = 2 if lab == "lab5" else 3
+                    self.assertIn(f"Браузер сохранил файл {name}: {questions}", message)
+                    self.assertEqual(self.downloaded(name), (work / "bank.xml").read_bytes())
+                    self.assertEqual(sorted(os.listdir(self.downloads)), [name])  # no zip with it
+
+    def test_the_page_offers_the_fields_labgen_quiz_asks(self):
+        for lab in PROGRAMS:
+            with self.subTest(lab=lab):
+                offered = [f["name"] for f in self.call("labgen.quizFields(arguments[0])", lab)]
+                work = self.tmp / f"fields-{lab}"
+                work.mkdir()
+                status, _, err = labgen_run(lab, "--year", 2026, "-o", work / "files",
+                                            "--key", work / "key.csv", "1")
+                self.assertEqual(status, 0, err)
+                header = (work / "key.csv").read_text().splitlines()[0].split(",")
+                self.assertEqual(offered, [f for f in header if f in offered])  # the key's order
+                # labgen quiz takes every field offered, and refuses every other.
+                status, _, err = labgen_run("quiz", lab, "1", "--year", 2026, "--key-fields",
+                                            ",".join(offered), "-o", work / "all.xml")
+                self.assertEqual(status, 0, err)
+                for field in set(header) - set(offered):
+                    status, _, err = labgen_run("quiz", lab, "1", "--year", 2026, "--key-fields",
+                                                field, "-o", work / "refused.xml")
+                    self.assertEqual(status, 2, field)
+                self.assertIn("variant", set(header) - set(offered))
+
+    def test_moodle_file_refusals(self):
+        self.assertIn("Отметьте хотя бы одно поле", self.quiz("lab1", "1-3", 2026, [], "ru"))
+        self.assertIn("в диапазоне «9-2» начало больше конца",
+                      self.quiz("lab1", "9-2", 2026, ["r_12"], "ru"))
+        # labgen quiz writes no bank with a variant that its program refuses; nor does the page.
+        status, _, err = labgen_run("quiz", "lab67", "63508-63512", "--year", 2026,
+                                    "--key-fields", "c2_b", "-o", self.tmp / "refused.xml")
+        self.assertEqual(status, 1, err)
+        message = self.quiz("lab67", "63508-63512", 2026, ["c2_b"], "en")
+        self.assertIn("Файл для Moodle не сделан: lab67gen в 2026 году не выдаёт варианты 63510–63512", message)
+        time.sleep(1)
+        self.assertEqual(os.listdir(self.downloads), [])
+
     def test_cancel_ends_the_teachers_batch_alone(self):
         # A student's long run, then a teacher's class cancelled while it runs: the student's
         # run goes on and ends with its file.
@@ -640,7 +720,9 @@ class TeacherLayoutTest(LayoutChecks, PageCase):
             self.set_value("#variants", "1-3")
             self.css("#make-zip").click()
             self.wait_done("#make-zip", "#teacher-message")
-        return super().states() + [("teacher", teacher)]
+        # lab67's fields, whose labels are the longest, open for the Moodle file.
+        quiz = lambda: self.quiz("lab67", "1-3", 2026, ["c2_dw_p", "autocorrelation_detected"], "ru")
+        return super().states() + [("teacher", teacher), ("Moodle file", quiz)]
 
 
 class KeyboardTest(PageCase):
@@ -698,6 +780,20 @@ class KeyboardTest(PageCase):
         self.assertIn("3 файла", self.wait_done("#make-zip", "#teacher-message"))
         self.downloaded(f"lab1_{time.localtime().tm_year}.zip")
         self.tab_to("full-names")
+        # The Moodle file: opened by Enter, a field ticked by Space, the language by arrows.
+        self.tab_to("quiz-summary")
+        self.keys(Keys.ENTER)
+        self.tab_to("quiz-field")
+        self.keys(Keys.SPACE)
+        self.tab_to("quiz-lang")
+        self.keys(Keys.ARROW_DOWN)
+        self.assertEqual(self.css("#quiz-lang").get_attribute("value"), "en")
+        self.tab_to("make-quiz")
+        self.keys(Keys.ENTER)
+        self.assertIn("3 вопроса", self.wait_done("#make-quiz", "#teacher-message"))
+        bank = self.downloaded(f"lab1_{time.localtime().tm_year}_moodle.xml")
+        self.assertEqual(bank.count(b'<question type="cloze">'), 3)
+        self.assertIn(b"The file", bank)
         # Check a file: the file input takes the focus and the file's path.
         self.tab_to("tab-teacher", back=True)
         self.keys(Keys.ARROW_RIGHT)
@@ -723,7 +819,9 @@ class StudentPageHoldsNoKeyTest(unittest.TestCase):
         # messages, built in for the Russian words, may speak of the key: words, not its code.)
         tmp = Path(tempfile.mkdtemp(prefix="labgen-key-"))
         try:
-            words = {"_lab_batch"}
+            # The quiz's calls and the words of its XML, which only the key library writes.
+            words = {"_lab_batch", "_lab_quiz", "_lab_quiz_fields", "@@PLUGINFILE@@",
+                     "MULTICHOICE", "NUMERICAL"}
             for lab in PROGRAMS:
                 for key in ["key.csv", "key.json"]:
                     status, _, err = labgen_run(lab, "--year", 2026, "-o", tmp / lab / key,

@@ -5,8 +5,9 @@
 // Every call is synchronous and leaves its text results in buffers that the JavaScript side
 // reads right after (lab_text_*, lab_name_*). A refused run returns its run-time error number;
 // a refused batch returns -1 with the user's message as its text. Files, key texts and failed
-// variants of a batch, and its progress, reach the JavaScript side through the functions of
-// Module that worker.js installs (onFile, onKey, onFailed, onProgress).
+// variants of a batch, the questions of a quiz, and their progress, reach the JavaScript side
+// through the functions of Module that worker.js installs (onFile, onKey, onFailed,
+// onQuestion, onProgress).
 #include <emscripten.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@
 #include "labgen/verify.h"
 #if LAB_WEB_TEACHER
 #include "labgen/answer_key.h"
+#include "labgen/field_names.h"
 #include "labgen/name_clash.h"
+#include "labgen/quiz.h"
 #include "labgen/variant_list.h"
 #endif
 
@@ -48,6 +51,7 @@ EM_JS(void, deliver_key, (const char* name, int name_size, const char* text, int
       { Module.onKey(UTF8ToString(name, name_size), HEAPU8.slice(text, text + text_size)); });
 EM_JS(void, deliver_failed, (int variant, int number), { Module.onFailed(variant, number); });
 EM_JS(void, deliver_count, (double count), { Module.onCount(count); });
+EM_JS(void, deliver_question, (), { Module.onQuestion(); });
 
 void deliver(void (*to)(const char*, int, const char*, int), const std::string& name,
              const std::string& text) {
@@ -89,6 +93,34 @@ bool count_call() {
     deliver_progress(g_calls_done, g_calls_total);
   }
   return false;
+}
+
+// labgen's list syntax, with the page's own additions: lines (a column pasted from a
+// spreadsheet; blank lines skipped), and blanks between two numbers ("1 5 9"), are separate
+// lists, as arguments of labgen are.
+labgen::VariantListStatus read_page_variants(const char* list, int size,
+                                             labgen::VariantSet& variants) {
+  const std::string_view typed(list, static_cast<std::size_t>(size));
+  std::string text;
+  for (std::size_t at = 0; at < typed.size();) {
+    std::size_t end = typed.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = typed.size();
+    const std::string_view line = typed.substr(at, end - at);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+      if (!text.empty()) text += ',';
+      text += line;
+    }
+    at = end + 1;
+  }
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != ' ' && text[i] != '\t') continue;
+    const std::size_t end = text.find_first_not_of(" \t", i);
+    if (end == std::string::npos) break;
+    if (digit(text[i - 1]) && digit(text[end])) text[i] = ',';
+    i = end;
+  }
+  return labgen::add_variant_list(text, variants);
 }
 
 #endif  // LAB_WEB_TEACHER
@@ -179,31 +211,8 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
   g_text.clear();
   g_name.clear();
   if (!known_lab(lab) || year < 1 || year > 9999) return -3;
-  // labgen's list syntax, with the page's own additions: lines (a column pasted from a
-  // spreadsheet; blank lines skipped), and blanks between two numbers ("1 5 9"), are separate
-  // lists, as arguments of labgen are.
-  const std::string_view typed(list, static_cast<std::size_t>(size));
-  std::string text;
-  for (std::size_t at = 0; at < typed.size();) {
-    std::size_t end = typed.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = typed.size();
-    const std::string_view line = typed.substr(at, end - at);
-    if (line.find_first_not_of(" \t") != std::string_view::npos) {
-      if (!text.empty()) text += ',';
-      text += line;
-    }
-    at = end + 1;
-  }
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] != ' ' && text[i] != '\t') continue;
-    const std::size_t end = text.find_first_not_of(" \t", i);
-    if (end == std::string::npos) break;
-    if (digit(text[i - 1]) && digit(text[end])) text[i] = ',';
-    i = end;
-  }
   labgen::VariantSet variants;
-  const labgen::VariantListStatus status = labgen::add_variant_list(text, variants);
+  const labgen::VariantListStatus status = read_page_variants(list, size, variants);
   if (!status.ok) {
     g_text = status.error;
     return -1;
@@ -248,6 +257,82 @@ EMSCRIPTEN_KEEPALIVE int lab_batch(int lab, int year, int full_names, const char
   deliver(deliver_key, labgen::conventions_file_name("key.csv"),
           csv.conventions_text("key.csv", labgen::KeyContext{}));
   deliver(deliver_key, "key.json", json_text);
+  return 0;
+}
+
+// The fields of the key of `lab` that a quiz can ask for, in the key's order, one a line in
+// lab_text: "name<TAB>English label<TAB>Russian label", a label empty where the field has none.
+EMSCRIPTEN_KEEPALIVE void lab_quiz_fields(int lab) {
+  g_text.clear();
+  if (!known_lab(lab)) return;
+  start_run();
+  for (const std::string& field : labgen::quiz_fields(lab_of(lab))) {
+    g_text += field + "\t" + labgen::english_field_name(field) + "\t" +
+              labgen::russian_field_name(field) + "\n";
+  }
+}
+
+// labgen quiz's question bank: every variant of `list` (read as lab_batch reads it) of `lab`
+// in `year`, asking for `fields` ("F1,F2,...", as --key-fields gives them), in Russian
+// (`russian` 1) or English. Returns 0 with the Moodle XML in lab_text; -1 with labgen's
+// message when the list is not valid; -3 for a lab or year out of range; -4 when a program
+// refuses variants of the list, which lab_text gives blank-separated (a bank, as labgen quiz
+// writes it, has all of them or is not written); -5 with labgen's message for a field that the
+// quiz cannot ask. Before the first question Module.onCount hears how many variants there
+// are, and Module.onQuestion each question made.
+EMSCRIPTEN_KEEPALIVE int lab_quiz(int lab, int year, int russian, const char* fields,
+                                  int fields_size, const char* list, int size) {
+  g_text.clear();
+  if (!known_lab(lab) || year < 1 || year > 9999) return -3;
+  labgen::VariantSet variants;
+  const labgen::VariantListStatus status = read_page_variants(list, size, variants);
+  if (!status.ok) {
+    g_text = status.error;
+    return -1;
+  }
+  const labgen::Lab which = lab_of(lab);
+  // As labgen quiz: the run's environment settled once, then the key's fields, then the class.
+  start_run();
+  const labgen::QuizFields chosen = labgen::read_quiz_fields(
+      which, std::string_view(fields, static_cast<std::size_t>(fields_size)));
+  if (!chosen.error.empty()) {
+    g_text = chosen.error;
+    return -5;
+  }
+  const auto the_year = static_cast<std::uint16_t>(year);
+  const labgen::Language language =
+      russian != 0 ? labgen::Language::kRussian : labgen::Language::kEnglish;
+  std::string xml = labgen::quiz_xml_begin(which, the_year);
+  labgen::VariantSet failed;
+  deliver_count(static_cast<double>(variants.size()));
+  g_calls_done = 0;
+  g_calls_total = labgen::class_calls(which, variants);
+  g_last_report = 0;
+  labgen::set_interrupt_test(count_call);
+  labgen::generate_class(which, the_year, variants, [&](const labgen::VariantOutcome& outcome) {
+    if (outcome.failure) {
+      failed.push_back(outcome.variant);
+      return;
+    }
+    if (!failed.empty()) return;  // no bank will be written: only the refused ones are named
+    labgen::QuizQuestion question;
+    question.variant = outcome.variant;
+    question.file_name = labgen::file_name(which, outcome.variant, false);
+    question.file = outcome.text;
+    question.record = labgen::key_record(which, the_year, outcome, question.file_name);
+    xml += labgen::quiz_question_xml(which, the_year, question, chosen.fields, language, {});
+    deliver_question();
+  });
+  labgen::set_interrupt_test(nullptr);
+  deliver_progress(g_calls_total, g_calls_total);
+  if (!failed.empty()) {
+    for (const std::uint16_t v : failed) {
+      if (!g_text.empty()) g_text += " ";
+      g_text += std::to_string(v);
+    }
+    return -4;
+  }
+  g_text = std::move(xml) + labgen::quiz_xml_end();
   return 0;
 }
 #endif  // LAB_WEB_TEACHER

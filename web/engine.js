@@ -11,6 +11,11 @@
 //                                       rejected with 106 (not an integer) or 201
 //   labgen.batch("lab1", "1-30", 2026, {fullNames, onProgress, onState})
 //                                    -> Promise of {name, bytes (the zip), files, failed}
+//   labgen.quizFields("lab5")        -> Promise of [{name: "b1", en, ru}]: the key's fields that a
+//                                       quiz can ask for, with their labels in both languages
+//   labgen.quiz("lab5", "1-30", 2026, {fields: ["b1", "r2"], language: "ru", onProgress, onState})
+//                                    -> Promise of {name, bytes (Moodle XML), questions}, the
+//                                       bank that labgen quiz writes for the same request
 //   labgen.verify(bytes, 2016, 2026, {name, onProgress, onState})
 //                                    -> Promise of {matches: [{lab, variant, year, name}],
 //                                       report: {ru, en}}: labgen verify's report for the
@@ -22,13 +27,16 @@
 // and "running" when its turn comes; onProgress(progress) hears {done, total} (a share of the
 // work) and, for a batch, {files, count}: the variants done and the class's variants.
 
-// Why a batch was refused: labgen's message for a list it cannot read, or the shared file name.
+// Why a batch was refused: labgen's message for a list it cannot read, the shared file name,
+// or (for a quiz, which is all or nothing) the variants that their program refuses.
 export class BatchRefusal extends Error {
   constructor(detail) {
-    super(detail.list || `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`);
+    super(detail.list || (detail.failed && `variants ${detail.failed.join(", ")} cannot be written`) ||
+          `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`);
     this.name = "BatchRefusal";
     this.list = detail.list || null;    // labgen's text, in the page's language: "'9-2' is a descending range"
     this.clash = detail.clash || null;  // {name, variants, more}
+    this.failed = detail.failed || null;  // [63510, 63511]
   }
 }
 
@@ -157,6 +165,21 @@ export function installEngine(workerSource, { teacher = false } = {}) {
                                            { onProgress, onState });
       } catch (refusal) {
         if (refusal && (refusal.list || refusal.clash)) throw new BatchRefusal(refusal);
+        throw refusal;
+      }
+    };
+  }
+  if (teacher) {
+    api.quizFields = async (lab) => lanes.teacher.request("quizFields", { lab });
+    api.quiz = async (lab, list, year, { fields = [], language = "ru", onProgress = null, onState = null } = {}) => {
+      checkYear(year);
+      if (!Array.isArray(fields) || fields.length === 0) throw new TypeError("quiz: give fields to ask");
+      if (language !== "ru" && language !== "en") throw new TypeError(`quiz: language ${language}: use ru or en`);
+      try {
+        return await lanes.teacher.request("quiz", { lab, list: String(list), year, fields: fields.map(String), language },
+                                           { onProgress, onState });
+      } catch (refusal) {
+        if (refusal && (refusal.list || refusal.failed)) throw new BatchRefusal(refusal);
         throw refusal;
       }
     };

@@ -1,7 +1,8 @@
-// The teacher's mode, on the teacher's page alone: a class of files with its key in one zip.
+// The teacher's mode, on the teacher's page alone: a class of files with its key in one zip,
+// and the same class as a question bank for Moodle.
 
-import { $, chosenLab, download, labChoices, labgen, progressRow, quiet, readYear, say, startPage,
-         texts, thisYear } from "./view.js";
+import { $, LABS, chosenLab, download, labChoices, labgen, progressRow, quiet, readYear,
+         redrawOnLanguage, say, startPage, texts, thisYear } from "./view.js";
 
 const teacherForm = $("#teacher-form");
 const teacherMessage = $("#teacher-message");
@@ -12,8 +13,7 @@ async function makeZip(event) {
   const lab = chosenLab($(".labs", teacherForm));
   const year = readYear($("#teacher-year"));
   if (year === null) return say(teacherMessage, texts.badYear, "error");
-  const button = $("#make-zip");
-  button.disabled = true;
+  busy(true);
   quiet(teacherMessage);
   teacherProgress.show();
   try {
@@ -38,8 +38,13 @@ async function makeZip(event) {
     else say(teacherMessage, String(refusal && refusal.message || refusal), "error");
   } finally {
     teacherProgress.hide();
-    button.disabled = false;
+    busy(false);
   }
+}
+
+// One run of the teacher's at a time: both of its buttons wait for it.
+function busy(on) {
+  for (const id of ["#make-zip", "#make-quiz"]) $(id).disabled = on;
 }
 
 // Consecutive failed variants with the same number, for one sentence each.
@@ -56,7 +61,85 @@ function failedRuns(failed) {
   return runs;
 }
 
+// ---- the question bank ----
+
+const quizForm = $("#quiz-form");
+const quizFields = {};  // lab -> [{name, en, ru}]: what its key offers, from the engine
+const quizChosen = Object.fromEntries(LABS.map((lab) => [lab, new Set()]));  // lab -> ticked names
+
+// The chosen lab's fields as boxes to tick, each labelled in the page's language; what was
+// ticked for a lab stays ticked when another lab is chosen and this one again.
+function showQuizFields() {
+  const lab = chosenLab($(".labs", teacherForm));
+  const list = $("#quiz-field-list");
+  list.textContent = "";
+  for (const field of quizFields[lab] || []) {
+    const label = document.createElement("label");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.name = "quiz-field";
+    box.value = field.name;
+    box.checked = quizChosen[lab].has(field.name);
+    box.addEventListener("change", () => {
+      if (box.checked) quizChosen[lab].add(field.name);
+      else quizChosen[lab].delete(field.name);
+    });
+    const words = field[texts.lang];
+    label.append(box, ` ${words ? `${words} (${field.name})` : field.name}`);
+    list.append(label);
+  }
+}
+
+async function loadQuizFields() {
+  try {
+    for (const lab of LABS) quizFields[lab] = await labgen.quizFields(lab);
+  } catch (error) {
+    say(teacherMessage, String(error && error.message || error), "error");
+  }
+  showQuizFields();
+}
+
+async function makeQuiz(event) {
+  event.preventDefault();
+  const lab = chosenLab($(".labs", teacherForm));
+  const year = readYear($("#teacher-year"));
+  if (year === null) return say(teacherMessage, texts.badYear, "error");
+  // In the key's order, as the boxes stand.
+  const fields = [...quizForm.querySelectorAll("input[name='quiz-field']:checked")].map((box) => box.value);
+  if (fields.length === 0) return say(teacherMessage, texts.quizNoFields, "error");
+  busy(true);
+  quiet(teacherMessage);
+  teacherProgress.show();
+  try {
+    const bank = await labgen.quiz(lab, $("#variants").value, year, {
+      fields,
+      language: $("#quiz-lang").value,
+      onProgress: ({ done, total, files, count }) =>
+        teacherProgress.set(done, total, texts.progress(files, count)),
+      onState: (state) => (state === "waiting" ? teacherProgress.waiting() : teacherProgress.set(0, 0, "")),
+    });
+    download(bank.name, bank.bytes);
+    say(teacherMessage, texts.quizDone(bank.name, bank.questions), "ok");
+  } catch (refusal) {
+    if (refusal instanceof labgen.Cancelled) say(teacherMessage, texts.cancelled);
+    else if (refusal instanceof labgen.BatchRefusal && refusal.failed) say(teacherMessage, texts.quizFailed(lab, year, refusal.failed), "error");
+    else if (refusal instanceof labgen.BatchRefusal) say(teacherMessage, texts.listRefused(refusal.list), "error");
+    else say(teacherMessage, String(refusal && refusal.message || refusal), "error");
+  } finally {
+    teacherProgress.hide();
+    busy(false);
+  }
+}
+
 labChoices($(".labs", teacherForm), "teacher-lab");
+for (const input of teacherForm.querySelectorAll("input[name='teacher-lab']")) {
+  input.addEventListener("input", showQuizFields);
+  input.addEventListener("change", showQuizFields);
+}
+redrawOnLanguage.push(showQuizFields);
+$("#quiz-lang").value = texts.lang;
+quizForm.addEventListener("submit", makeQuiz);
+loadQuizFields();
 $("#teacher-year").value = String(thisYear);
 teacherForm.addEventListener("submit", makeZip);
 $(".cancel", $("#teacher-progress")).addEventListener("click", () => labgen.cancel("teacher"));

@@ -115,6 +115,21 @@ export const TEXTS = {
       `Для ${variants.length > 1 ? "вариантов" : "варианта"} ${ranges(variants)} файлов нет: ` +
       `${PROGRAMS[lab]} в ${year} году на ${variants.length > 1 ? "них" : "нём"} останавливается ` +
       `с ошибкой ${number}` + (number === 215 ? " (год и номер варианта вместе больше 65535)." : "."),
+    quizSummary: "Банк вопросов для Moodle",
+    quizHint: "Файл Moodle XML, как у labgen quiz: по вопросу Cloze на каждый вариант, с файлом " +
+      "данных внутри. Moodle даёт каждому студенту случайный вариант и сам проверяет ответы. " +
+      "Отметьте, что спросить.",
+    quizFieldsLegend: "Что спросить",
+    quizLangLabel: "Язык вопросов",
+    makeQuiz: "Сделать файл для Moodle",
+    quizNoFields: "Отметьте хотя бы одно поле, которое спросить.",
+    quizDone: (name, questions) =>
+      `Браузер сохранил файл ${name}: ${questions} ${ruPlural(questions, "вопрос", "вопроса", "вопросов")}. ` +
+      "В Moodle импортируйте его в банк вопросов в формате Moodle XML.",
+    quizFailed: (lab, year, variants) =>
+      `Файл для Moodle не сделан: ${PROGRAMS[lab]} в ${year} году не выдаёт ` +
+      `${variants.length > 1 ? "варианты" : "вариант"} ${ranges(variants)}. Уберите ` +
+      `${variants.length > 1 ? "их" : "его"} из списка.`,
     // Verify
     verifyIntro: "Узнайте, какая программа, для какого варианта и года сделала файл данных.",
     dropHere: "Перетащите сюда файл или нажмите, чтобы выбрать его",
@@ -205,6 +220,20 @@ export const TEXTS = {
       `No file for variant${variants.length > 1 ? "s" : ""} ${ranges(variants)}: ${PROGRAMS[lab]} ` +
       `stops on ${variants.length > 1 ? "them" : "it"} in ${year} with run-time error ${number}` +
       (number === 215 ? " (the year and the variant together exceed 65535)." : "."),
+    quizSummary: "A question bank for Moodle",
+    quizHint: "A Moodle XML file, as labgen quiz writes it: a Cloze question for each variant, with " +
+      "its data file inside. Moodle gives each student a variant at random and grades the " +
+      "answers itself. Tick what to ask.",
+    quizFieldsLegend: "What to ask",
+    quizLangLabel: "Language of the questions",
+    makeQuiz: "Make the Moodle file",
+    quizNoFields: "Tick at least one field to ask.",
+    quizDone: (name, questions) =>
+      `The browser saved ${name}: ${questions} question${questions === 1 ? "" : "s"}. ` +
+      "In Moodle, import it into the question bank as Moodle XML.",
+    quizFailed: (lab, year, variants) =>
+      `No Moodle file was made: ${PROGRAMS[lab]} cannot write variant${variants.length > 1 ? "s" : ""} ` +
+      `${ranges(variants)} in ${year}. Leave ${variants.length > 1 ? "them" : "it"} out of the list.`,
     verifyIntro: "Find out which program, variant and year made a data file.",
     dropHere: "Drop a file here, or click to choose one",
     yearsLabel: "Years",

@@ -22,6 +22,7 @@ async function loadEngine() {
     onKey: (name, bytes) => current.onKey(name, bytes),
     onFailed: (variant, number) => current.onFailed(variant, number),
     onCount: (count) => { current.count = count; },
+    onQuestion: () => current.onQuestion(),
     onProgress: (done, total) => postMessage({
       id: current.id, type: "progress", done, total,
       files: current.files || 0, count: current.count || 0,

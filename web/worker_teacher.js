@@ -31,3 +31,30 @@ operations.batch = (M, { lab, list, year, fullNames }) => {
     result: { name: `${lab}_${year}.zip`, bytes: zip.bytes(), files: current.files - failed.length, failed },
   };
 };
+
+// The fields of a lab's key that a quiz question can ask for, in the key's order, each with its
+// label in English and in Russian ("" where the key gives it none).
+operations.quizFields = (M, { lab }) => {
+  M._lab_quiz_fields(labIndex(lab));
+  const fields = decoded(textOf(M)).split("\n").filter(Boolean).map((line) => {
+    const [name, en, ru] = line.split("\t");
+    return { name, en, ru };
+  });
+  return { result: fields };
+};
+
+// A question bank in Moodle XML, as labgen quiz writes it for the same lab, variants, year,
+// fields and language.
+operations.quiz = (M, { lab, list, year, fields, language }) => {
+  const index = labIndex(lab);
+  const current = running();
+  current.files = 0;
+  current.onQuestion = () => current.files++;
+  const status = withBytes(M, utf8(fields.join(",")), (fp, fn) =>
+    withBytes(M, utf8(list), (p, n) => M._lab_quiz(index, year, language === "ru" ? 1 : 0, fp, fn, p, n)));
+  if (status === -1) return { refused: { list: decoded(textOf(M)) } };
+  if (status === -3) throw new RangeError(`lab ${lab}, year ${year}: use a year from 1 to 9999`);
+  if (status === -4) return { refused: { failed: decoded(textOf(M)).split(" ").map(Number) } };
+  if (status === -5) throw new TypeError(`${lab}: ${decoded(textOf(M))}`);
+  return { result: { name: `${lab}_${year}_moodle.xml`, bytes: textOf(M), questions: current.files } };
+};
