@@ -92,8 +92,8 @@ namespace attempt_runner_detail {
 
 void Crew::wake_all(std::uint64_t id) {
   woken_for.store(id);
-  long_word.fetch_add(1);
-  if (long_sleepers.load() > 0) long_word.notify_all();
+  long_word.advance();
+  if (long_sleepers.load() > 0) long_word.wake_all();
 }
 
 }  // namespace attempt_runner_detail
@@ -119,10 +119,10 @@ AttemptRunner::~AttemptRunner() { stop_workers(); }
 
 void AttemptRunner::stop_workers() {
   stopping_.store(true);
-  open_word_.fetch_add(1);
-  open_word_.notify_all();
-  crew_.long_word.fetch_add(1);
-  crew_.long_word.notify_all();
+  open_word_.advance();
+  open_word_.wake_all();
+  crew_.long_word.advance();
+  crew_.long_word.wake_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -177,7 +177,7 @@ void AttemptRunner::worker_main(int thread) {
       const std::uint32_t word = crew_.long_word.load();
       if (word == seen_long) {
         crew_.long_sleepers.fetch_add(1);
-        if (!stopping_.load()) crew_.long_word.wait(word);
+        if (!stopping_.load()) crew_.long_word.wait_while(word);
         crew_.long_sleepers.fetch_sub(1);
         continue;
       }
@@ -200,7 +200,7 @@ void AttemptRunner::worker_main(int thread) {
     // Asleep until the next search opens.
     const std::uint32_t word = open_word_.load();
     open_sleepers_.fetch_add(1);
-    if (!ready()) open_word_.wait(word);
+    if (!ready()) open_word_.wait_while(word);
     open_sleepers_.fetch_sub(1);
   }
 }
@@ -209,8 +209,8 @@ void AttemptRunner::dispatch(std::unique_ptr<attempt_runner_detail::SearchBase> 
   attempt_runner_detail::SearchBase* const open = search.get();
   open_.store(open);
   open_id_.store(open->id());
-  open_word_.fetch_add(1);
-  if (open_sleepers_.load() > 0) open_word_.notify_all();
+  open_word_.advance();
+  if (open_sleepers_.load() > 0) open_word_.wake_all();
   open->work(0);
   const bool late = open->finish();
   open_id_.store(0);

@@ -49,6 +49,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "common/platform/waiting.h"
 #endif
 
 namespace lab {
@@ -195,7 +197,7 @@ class Crew {
   // Wakes the sleeping workers for search `id` (0: for none, only to look at their part).
   void wake_all(std::uint64_t id = 0);      // attempt_runner.cpp
   std::atomic<std::uint64_t> woken_for{0};  // the search of the latest wake-up
-  std::atomic<std::uint32_t> long_word{0};  // bumped when a search grows long
+  WakeWord long_word;                       // moved on when a search grows long
   std::atomic<int> long_sleepers{0};
 };
 
@@ -297,7 +299,7 @@ class Search final : public SearchBase {
 
   // The ending index with its result; throws its failure.
   std::uint64_t outcome(Result& result) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SleepLock> lock(mutex_);
     if (failed_) throw failure_;
     result = result_;
     return end_.load();
@@ -391,7 +393,7 @@ class Search final : public SearchBase {
 
   // Records the block's ending attempt, unless a smaller index already ends the loop.
   void record(const BlockEnd& block, const Result& out) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SleepLock> lock(mutex_);
     std::uint64_t seen = end_.load();
     while (block.index < seen && !end_.compare_exchange_weak(seen, block.index)) {
     }
@@ -415,7 +417,7 @@ class Search final : public SearchBase {
   alignas(64) std::atomic<std::uint64_t> end_{kNone};  // least ending index found so far
   Counter next_chunk_;
   std::atomic<bool> woken_{false};
-  alignas(64) std::mutex mutex_;
+  alignas(64) SleepLock mutex_;
   Result result_{};
   bool failed_ = false;
   RunFailure failure_{};
@@ -547,8 +549,8 @@ class AttemptRunner {
   // Searches that nobody is in, kept to be set up again (allocating one costs more).
   std::vector<std::unique_ptr<attempt_runner_detail::SearchBase> > spare_;
   alignas(64) std::atomic<attempt_runner_detail::SearchBase*> open_{nullptr};
-  std::atomic<std::uint64_t> open_id_{0};    // the open search's id, 0: none
-  std::atomic<std::uint32_t> open_word_{0};  // bumped when a search opens
+  std::atomic<std::uint64_t> open_id_{0};  // the open search's id, 0: none
+  WakeWord open_word_;                     // moved on when a search opens
   std::atomic<int> open_sleepers_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<int> participants_;  // threads that take part, the caller included

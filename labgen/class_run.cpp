@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cfenv>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -14,6 +13,7 @@
 
 #include "common/checks.h"
 #include "common/fpu.h"
+#include "common/platform/waiting.h"
 #include "common/run_frame.h"
 #include "labgen/table_text.h"
 
@@ -81,7 +81,7 @@ class SinkThread {
   // such as an interrupt: what was delivered before it is the sink's), then stops it.
   ~SinkThread() {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::lock_guard<lab::SleepLock> lock(mutex_);
       closed_ = true;
     }
     changed_.notify_all();
@@ -89,7 +89,7 @@ class SinkThread {
   }
 
   void push(Pending<TableT> outcome) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<lab::SleepLock> lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kDepth || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
     queue_.push_back(std::move(outcome));
@@ -100,7 +100,7 @@ class SinkThread {
 
   // Waits until the sink has taken every outcome; throws its exception, if any.
   void finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<lab::SleepLock> lock(mutex_);
     draining_ = true;
     changed_.notify_all();
     changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_ != nullptr; });
@@ -116,7 +116,7 @@ class SinkThread {
 
   void run() {
     lab::settle_floating_point();  // the real text form is formatted here
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<lab::SleepLock> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] {
         return closed_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
@@ -148,8 +148,10 @@ class SinkThread {
   }
 
   const OutcomeSink& sink_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  // The system's own lock and condition: under wine the C++ library's wait on kernel objects
+  // through wine's server (common/platform/waiting.h).
+  lab::SleepLock mutex_;
+  lab::SleepCondition changed_;
   std::deque<Pending<TableT> > queue_;
   bool busy_ = false;
   bool draining_ = false;  // finish() waits: the last outcomes go however few
