@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "labgen/class_key.h"
 #include "labgen/class_run.h"
 #include "labgen/name_clash.h"
 
@@ -19,7 +20,7 @@ struct Targets {
   OutputBatch::PendingFile* conventions = nullptr;
 };
 
-Targets open_targets(const BatchPlan& plan, const KeyWriter& key_writer, FolderMaker& folders,
+Targets open_targets(const BatchPlan& plan, const ClassKey& key, FolderMaker& folders,
                      OutputBatch& batch) {
   Targets targets;
   targets.output = add_made_folder(folders, batch, plan.output_folder);
@@ -31,7 +32,7 @@ Targets open_targets(const BatchPlan& plan, const KeyWriter& key_writer, FolderM
     const int key_folder = add_made_folder(folders, batch, plan.key->folder);
     batch.check_replaceable(key_folder, plan.key->name);
     targets.key = &batch.create(key_folder, plan.key->name);
-    targets.key->append(key_writer.begin());
+    targets.key->append(key.begin());
     if (plan.conventions) {
       batch.check_replaceable(key_folder, *plan.conventions);
       targets.conventions = &batch.create(key_folder, *plan.conventions);
@@ -40,28 +41,15 @@ Targets open_targets(const BatchPlan& plan, const KeyWriter& key_writer, FolderM
   return targets;
 }
 
-// The names of the roster's own columns, which every entry has alike.
-std::vector<std::string> roster_column_names(const BatchPlan& plan) {
-  std::vector<std::string> names;
-  if (!plan.students.empty()) {
-    for (const auto& column : plan.students.front().columns) names.push_back(column.first);
-  }
-  return names;
-}
-
 // Writes each variant's file where the assignment puts it, with its key record: at once for a
 // file of the output folder, in the roster's order at the end for the students'.
 class ClassWriter {
  public:
   ClassWriter(const BatchPlan& plan, OutputBatch& batch)
-      : plan_(plan),
-        batch_(batch),
-        key_writer_(plan.lab, plan.year, plan.key_format, plan.with_roster,
-                    roster_column_names(plan)),
-        student_records_(plan.students.size()) {}
+      : plan_(plan), batch_(batch), key_(plan, plan.key_format) {}
 
   // The folders made and opened, the key started: before the pass.
-  void open(FolderMaker& folders) { targets_ = open_targets(plan_, key_writer_, folders, batch_); }
+  void open(FolderMaker& folders) { targets_ = open_targets(plan_, key_, folders, batch_); }
 
   void write(const VariantOutcome& outcome, BatchAssignment::Place student) {
     const std::string name = file_name(plan_.lab, outcome.variant, plan_.full_names);
@@ -69,30 +57,16 @@ class ClassWriter {
     batch_.check_replaceable(folder, name);
     batch_.add(folder, name, outcome.text);
     if (targets_.key == nullptr) return;
-    KeyRecord record = key_record(plan_.lab, plan_.year, outcome, name);
-    if (!student) {
-      targets_.key->append(key_writer_.record(record));
-      return;
-    }
-    const RosterEntry& entry = plan_.students[*student];
-    std::vector<KeyField> roster_fields{{"student", entry.student}};
-    for (std::size_t i = 0; i < entry.columns.size(); ++i) {
-      roster_fields.push_back({key_writer_.roster_columns()[i], entry.columns[i].second});
-    }
-    record.fields.insert(record.fields.begin(), roster_fields.begin(), roster_fields.end());
-    student_records_[*student] = std::move(record);
+    targets_.key->append(key_.add(key_record(plan_.lab, plan_.year, outcome, name), student));
   }
 
   // The students' records, the key's closing text and the conventions file, finished before
   // the key, which is finished and renamed last.
   void finish_key(const KeyContext& context) {
     if (targets_.key == nullptr) return;
-    for (const auto& record : student_records_) {
-      if (record) targets_.key->append(key_writer_.record(*record));
-    }
-    targets_.key->append(key_writer_.end(context));
+    targets_.key->append(key_.finish(context));
     if (targets_.conventions != nullptr) {
-      targets_.conventions->append(key_writer_.conventions_text(plan_.key->name, context));
+      targets_.conventions->append(key_.conventions_text(plan_.key->name, context));
       targets_.conventions->finish();
     }
   }
@@ -101,8 +75,7 @@ class ClassWriter {
   const BatchPlan& plan_;
   OutputBatch& batch_;
   Targets targets_;
-  KeyWriter key_writer_;
-  std::vector<std::optional<KeyRecord>> student_records_;
+  ClassKey key_;
 };
 
 // The pass and the files; the outcome's end stays kWritten when the batch can be committed.

@@ -20,10 +20,10 @@ std::string failure_cause(Lab lab, int number) {
   }
 }
 
-// "3 students need a variant, but only 2 of VARIANTS are unlike the files of --unlike".
-void report_shortfall(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err) {
+}  // namespace
+
+std::string shortfall_message(const BatchPlan& plan, std::size_t taken) {
   const std::size_t need = plan.wanted;
-  const std::size_t taken = outcome.taken;
   const std::string wanted =
       plan.with_roster
           ? tr_n("{1} student needs a variant", "{1} students need a variant", need, need)
@@ -43,21 +43,25 @@ void report_shortfall(const BatchPlan& plan, const BatchOutcome& outcome, std::o
     found = tr_n("only {1} of VARIANTS is unlike the files of --unlike",
                  "only {1} of VARIANTS are unlike the files of --unlike", taken, taken);
   }
-  err << "labgen: " << tr("{1}, but {2}; nothing was written", wanted, found) << "\n";
+  return tr("{1}, but {2}; nothing was written", wanted, found);
 }
+
+std::string left_out_message(const BatchPlan& plan, const VariantSet& left_out) {
+  const std::string_view program = lab_info(plan.lab).program;
+  const std::string variants = describe_variants_for_user(left_out);
+  return left_out.size() == 1
+             ? tr("left out variant {1} of {2} in {3}: it writes a file of --unlike", variants,
+                  program, plan.year)
+             : tr("left out variants {1} of {2} in {3}: each writes a file of --unlike", variants,
+                  program, plan.year);
+}
+
+namespace {
 
 int report_written(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err) {
   const std::string_view program = lab_info(plan.lab).program;
-  if (!outcome.left_out.empty()) {
-    const std::string variants = describe_variants_for_user(outcome.left_out);
-    err << "labgen: "
-        << (outcome.left_out.size() == 1
-                ? tr("left out variant {1} of {2} in {3}: it writes a file of --unlike", variants,
-                     program, plan.year)
-                : tr("left out variants {1} of {2} in {3}: each writes a file of --unlike",
-                     variants, program, plan.year))
-        << "\n";
-  }
+  if (!outcome.left_out.empty())
+    err << "labgen: " << left_out_message(plan, outcome.left_out) << "\n";
   for (const FailedRun& run : outcome.failed) {
     const std::string variants = describe_variants_for_user(run.variants);
     const std::string cause = failure_cause(plan.lab, run.number);
@@ -84,7 +88,7 @@ int report(const BatchPlan& plan, const BatchOutcome& outcome, std::ostream& err
   switch (outcome.end) {
     case BatchOutcome::End::kWritten: return report_written(plan, outcome, err);
     case BatchOutcome::End::kShortOfVariants:
-      report_shortfall(plan, outcome, err);
+      err << "labgen: " << shortfall_message(plan, outcome.taken) << "\n";
       return kExitFailure;
     case BatchOutcome::End::kNameClash: usage_error(err, outcome.error); return kExitUsage;
     case BatchOutcome::End::kOutputError:

@@ -147,14 +147,11 @@ std::string key_name_clash(const GenerateRequest& request,
   lab::close_batch_folder(key);
   if (!same) return "";
   for (const std::string& name : key_names) {
-    const std::string identity = folder_identity(name);
-    for (const RosterEntry& student : students) {
-      if (folder_identity(student.folder) == identity) {
-        return tr(
-            "row {1}: the student '{2}' would have a folder of the name of the key's file "
-            "'{3}' in '{4}'; write the key under another name or elsewhere",
-            student.row, student.student, name, output_folder);
-      }
+    if (const RosterEntry* student = student_named_as(students, name)) {
+      return tr(
+          "row {1}: the student '{2}' would have a folder of the name of the key's file "
+          "'{3}' in '{4}'; write the key under another name or elsewhere",
+          student->row, student->student, name, output_folder);
     }
   }
   return "";

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "labgen/platform/folders.h"
+#include "labgen/split_path.h"
 
 namespace labgen {
 
@@ -167,14 +168,5 @@ class OutputBatch {
   std::vector<PendingFile*> finished_;  // in the order finish() completed them
   unsigned counter_ = 0;
 };
-
-// The folder and the file name of a path: "a/b.csv" -> {"a", "b.csv"}, "b.csv" -> {".",
-// "b.csv"}, "/k.json" -> {"/", "k.json"}. A path that ends in '/' or names "." or ".." has no
-// file name: {"", ""}.
-struct SplitPath {
-  std::string folder;
-  std::string name;
-};
-SplitPath split_path(std::string_view path);
 
 }  // namespace labgen

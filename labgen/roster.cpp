@@ -350,4 +350,13 @@ Roster parse_roster(std::string_view bytes) {
   return roster;
 }
 
+const RosterEntry* student_named_as(const std::vector<RosterEntry>& students,
+                                    std::string_view file_name) {
+  const std::string identity = folder_identity(file_name);
+  for (const RosterEntry& student : students) {
+    if (folder_identity(student.folder) == identity) return &student;
+  }
+  return nullptr;
+}
+
 }  // namespace labgen

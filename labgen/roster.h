@@ -63,4 +63,9 @@ StudentFolder student_folder_name(std::string_view name);
 // characters: "Иванов" and "иванов" are one.
 std::string folder_identity(std::string_view folder);
 
+// The first student whose folder would be one folder with a file named `file_name` beside the
+// students' folders ("key.csv" and a student "KEY.csv"); none when there is no such student.
+const RosterEntry* student_named_as(const std::vector<RosterEntry>& students,
+                                    std::string_view file_name);
+
 }  // namespace labgen

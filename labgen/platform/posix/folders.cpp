@@ -374,8 +374,6 @@ std::string put_in_place(const BatchFolder& folder, const std::string& from, con
 
 unsigned long process_number() { return static_cast<unsigned long>(::getpid()); }
 
-bool is_path_separator(char c) { return c == '/'; }
-
 std::size_t path_root_length(std::string_view path) {
   std::size_t length = 0;
   while (length < path.size() && path[length] == '/') ++length;

@@ -341,8 +341,6 @@ std::string put_in_place(const BatchFolder& folder, const std::string& from, con
 
 unsigned long process_number() { return GetCurrentProcessId(); }
 
-bool is_path_separator(char c) { return c == '/' || c == '\\'; }
-
 std::size_t path_root_length(std::string_view path) {
   const auto separator = [&](std::size_t i) {
     return i < path.size() && is_path_separator(path[i]);
