@@ -110,6 +110,38 @@ def labgen_class(lab, variants, year, full_names, workdir):
     return {p.name: p.read_bytes() for p in out.iterdir()}
 
 
+def labgen_tree(arguments, workdir):
+    """labgen's class in `workdir` (its --roster and --unlike files given by name there) with
+    both keys, as the page's zip holds it: {path under the class folder, or the key's file
+    name: bytes}, and labgen's Russian messages of the CSV run."""
+    found = {}
+    for key in ["key.csv", "key.json"]:
+        out = workdir / f"class-{key}"
+        for folder in [out, workdir / f"keys-{key}"]:  # an earlier class's run
+            shutil.rmtree(folder, ignore_errors=True)
+        run = subprocess.run([str(Path(ARGS.bin) / "labgen" / "labgen"), *map(str, arguments),
+                              "-o", out.name, "--key", f"keys-{key}/{key}"],
+                             capture_output=True, timeout=LONG, cwd=workdir,
+                             env=dict(os.environ, LANG="ru_RU.UTF-8"))
+        assert run.returncode == 0, run.stderr.decode()
+        if key == "key.csv":
+            messages = [line.removeprefix("labgen: ") for line in run.stderr.decode().splitlines()]
+        found |= {p.relative_to(out).as_posix(): p.read_bytes() for p in out.rglob("*") if p.is_file()}
+        found |= {p.name: p.read_bytes() for p in (workdir / f"keys-{key}").iterdir()}
+    return found, messages
+
+
+def labgen_refusal(arguments, workdir):
+    """labgen's first Russian message for a batch that it refuses."""
+    run = subprocess.run([str(Path(ARGS.bin) / "labgen" / "labgen"), *map(str, arguments),
+                          "-o", "refused", "--key", "refused-key/key.csv"],
+                         capture_output=True, timeout=LONG, cwd=workdir,
+                         env=dict(os.environ, LANG="ru_RU.UTF-8"))
+    assert run.returncode != 0
+    assert not (workdir / "refused").exists()
+    return run.stderr.decode().splitlines()[0].removeprefix("labgen: ")
+
+
 class PageCase(unittest.TestCase):
     """One page in one browser for the class's tests."""
     KIND = "student"
@@ -201,6 +233,7 @@ class PageCase(unittest.TestCase):
         ticked (and no others), the language chosen; the message once it has ended."""
         self.mode("teacher")
         self.css(f"input[name='teacher-lab'][value='{lab}']").click()
+        self.class_inputs()
         self.set_value("#variants", variants)
         self.set_value("#teacher-year", str(year))
         if self.css("#quiz").get_attribute("open") is None:
@@ -220,6 +253,32 @@ class PageCase(unittest.TestCase):
         self.js("document.getElementById('verify-file').value = ''")  # the same file again
         self.css("#verify-file").send_keys(str(path))
         return self.wait_done("#check", "#verify-message")
+
+    def class_inputs(self, count=""):
+        """The teacher's number of variants set (empty: the list is used), no roster or key chosen."""
+        self.js("const count = document.getElementById('count'); count.value = arguments[0];"
+                "count.dispatchEvent(new Event('input'));"
+                "for (const id of ['roster', 'unlike']) {"
+                "  const input = document.getElementById(id); input.value = '';"
+                "  input.dispatchEvent(new Event('change')); }", count)
+
+    def teacher(self, lab, variants, year, full_names, wait=True, count="", roster=None, unlike=()):
+        """A class made by the teacher's form: `roster` and `unlike` are paths of files to choose."""
+        self.mode("teacher")
+        self.css(f"input[name='teacher-lab'][value='{lab}']").click()
+        self.class_inputs(count)
+        if roster:
+            self.css("#roster").send_keys(str(roster))
+        if unlike:
+            self.css("#unlike").send_keys("\n".join(map(str, unlike)))
+        if not count:
+            self.set_value("#variants", variants)
+        self.set_value("#teacher-year", str(year))
+        box = self.css("#full-names")
+        if box.is_selected() != full_names:
+            box.click()
+        self.css("#make-zip").click()
+        return self.wait_done("#make-zip", "#teacher-message") if wait else None
 
 
 class StudentPageTest(PageCase):
@@ -448,17 +507,6 @@ class StudentPageTest(PageCase):
 class TeacherPageTest(PageCase):
     KIND = "teacher"
 
-    def teacher(self, lab, variants, year, full_names, wait=True):
-        self.mode("teacher")
-        self.css(f"input[name='teacher-lab'][value='{lab}']").click()
-        self.set_value("#variants", variants)
-        self.set_value("#teacher-year", str(year))
-        box = self.css("#full-names")
-        if box.is_selected() != full_names:
-            box.click()
-        self.css("#make-zip").click()
-        return self.wait_done("#make-zip", "#teacher-message") if wait else None
-
     def zip_entries(self, name):
         archive = self.tmp / name
         archive.write_bytes(self.downloaded(name))
@@ -598,6 +646,102 @@ class TeacherPageTest(PageCase):
         message = self.quiz("lab67", "63508-63512", 2026, ["c2_b"], "en")
         self.assertIn("Файл для Moodle не сделан: lab67gen в 2026 году не выдаёт варианты 63510–63512", message)
         time.sleep(1)
+
+    def assertZipIs(self, got, expected):
+        self.assertEqual(sorted(got), sorted(expected))
+        self.assertEqual([name for name in expected if got[name] != expected[name]], [])
+
+    def test_a_roster_class_equals_labgens(self):
+        # Rosters as Russian spreadsheets save them: ';' between fields, names with initials,
+        # a variant given to one student, a column carried into the key; in UTF-8 with its
+        # mark and in Windows-1251 (which labgen says it read so), with a list and without one.
+        utf8 = ("\ufeffФИО;вариант;почта\r\nИванов И.И.;;ivanov@example.ru\r\n"
+                "Петрова А.С.;7;petrova@example.ru\r\nСидоров П.;;\r\nЁлкина Е.Е.;;e@example.ru\r\n")
+        cp1251 = "Студент;Группа\r\nКузнецов А. Б.;ПМ-21\r\nСмирнова О.В.;ПМ-22\r\n"
+        for lab, year, list_, roster, data in [("lab67", 2026, "1-30", "группа.csv", utf8.encode()),
+                                               ("lab5", 2025, "", "ПМ-21.csv", cp1251.encode("cp1251"))]:
+            with self.subTest(lab=lab, roster=roster):
+                self.setUp()
+                work = self.tmp / f"roster-{lab}"
+                work.mkdir()
+                (work / roster).write_bytes(data)
+                expected, messages = labgen_tree([lab, "--year", year, "--roster", roster]
+                                                 + ([list_] if list_ else []), work)
+                message = self.teacher(lab, list_, year, False, roster=work / roster)
+                self.assertZipIs(self.zip_entries(f"{lab}_{year}.zip"), expected)
+                self.assertTrue(any(name.startswith("Иванов И.И/") for name in expected)
+                                or any(name.startswith("Кузнецов А. Б/") for name in expected))
+                for line in messages:  # how labgen read the roster, in its Russian words
+                    self.assertIn(line, message)
+                self.assertEqual(bool(messages), lab == "lab5")
+
+    def test_earlier_classes_left_out_with_count(self):
+        # The keys of last year's classes (CSV and JSON): their files are left out, and
+        # --count takes the next variants; alone and with a roster.
+        work = self.tmp / "unlike"
+        work.mkdir()
+        for lab, key in [("lab1", "lab1-2025.csv"), ("lab5", "lab5-2025.json")]:
+            status, _, err = labgen_run(lab, "--year", 2025, "-o", work / f"old-{lab}",
+                                        "--key", work / key, "1-10")
+            self.assertEqual(status, 0, err)
+        (work / "students.csv").write_text("ФИО;вариант\r\nАнна;\r\nБорис;3\r\nВера;\r\n")
+        for lab, count, roster, keys in [("lab1", 12, None, ["lab1-2025.csv"]),
+                                         ("lab5", 4, "students.csv", ["lab5-2025.json"])]:
+            with self.subTest(lab=lab, keys=keys):
+                self.setUp()
+                arguments = [lab, "--year", 2026, "--count", count]
+                for key in keys:
+                    arguments += ["--unlike", key]
+                if roster:
+                    arguments += ["--roster", roster]
+                expected, messages = labgen_tree(arguments, work)
+                message = self.teacher(lab, "", 2026, False, count=str(count),
+                                       roster=roster and work / roster,
+                                       unlike=[work / key for key in keys])
+                self.assertZipIs(self.zip_entries(f"{lab}_2026.zip"), expected)
+                self.assertTrue(messages and all(line in message for line in messages), (messages, message))
+                self.assertIn("–10 ", messages[0])  # last year's files up to variant 10 are left out
+
+    def test_bad_rosters_and_keys_are_refused_in_russian(self):
+        work = self.tmp / "refused"
+        work.mkdir()
+        status, _, err = labgen_run("lab5", "--year", 2025, "-o", work / "old", "--key", work / "lab5.csv", "1-3")
+        self.assertEqual(status, 0, err)
+        status, _, err = labgen_run("lab1", "--year", 2025, "-o", work / "old1", "--key", work / "lab1.csv", "1-30")
+        self.assertEqual(status, 0, err)
+        rosters = {
+            "device.csv": "ФИО;вариант\r\nИванов И.И.;\r\nCON;\r\n",
+            "twice.csv": "ФИО\r\nИванов И.\r\nиванов и.\r\n",
+            "three.csv": "ФИО\r\nА.\r\nБ.\r\nВ.\r\n",
+            "two.csv": "ФИО\r\nА.\r\nБ.\r\n",
+        }
+        for name, text in rosters.items():
+            (work / name).write_text(text)
+        cases = [  # labgen's arguments, and the page's refusal by labgen's own words
+            (["lab1", "--year", 2026, "--roster", "device.csv", "1-30"], {"roster": "device.csv"}),
+            (["lab1", "--year", 2026, "--roster", "twice.csv", "1-30"], {"roster": "twice.csv"}),
+            (["lab1", "--year", 2026, "--roster", "three.csv", "1-2"], {"roster": "three.csv", "list": "1-2"}),
+            (["lab1", "--year", 2026, "--unlike", "lab5.csv", "--count", 5], {"count": "5", "unlike": ["lab5.csv"]}),
+            (["lab1", "--year", 2026, "--roster", "two.csv", "--unlike", "lab1.csv", "1-30"],
+             {"roster": "two.csv", "unlike": ["lab1.csv"]}),
+        ]
+        for arguments, form in cases:
+            with self.subTest(arguments=arguments):
+                self.setUp()
+                words = labgen_refusal(arguments, work)
+                message = self.teacher("lab1", form.get("list", "1-30"), 2026, False, count=form.get("count", ""),
+                                       roster=form.get("roster") and work / form["roster"],
+                                       unlike=[work / key for key in form.get("unlike", [])])
+                self.assertIn(words, message)
+                self.assertIn("error", self.css("#teacher-message").get_attribute("class"))
+                time.sleep(1)
+                self.assertEqual(os.listdir(self.downloads), [])
+        # A student whose folder would be one of the key's files in the zip, and a count that
+        # is no number: the page's own words.
+        (work / "key.csv").write_text("ФИО\r\nАнна\r\nKEY.CSV\r\n")
+        self.assertIn("Строка 3 списка группы: папка студента «KEY.CSV»",
+                      self.teacher("lab1", "1-30", 2026, False, roster=work / "key.csv"))
+        self.assertIn("от 1 до 65535", self.teacher("lab1", "", 2026, False, count="0"))
         self.assertEqual(os.listdir(self.downloads), [])
 
     def test_cancel_ends_the_teachers_batch_alone(self):
@@ -720,9 +864,14 @@ class TeacherLayoutTest(LayoutChecks, PageCase):
             self.set_value("#variants", "1-3")
             self.css("#make-zip").click()
             self.wait_done("#make-zip", "#teacher-message")
+        def roster():  # a class of a Windows-1251 roster, with labgen's words on how it was read
+            path = self.tmp / "список.csv"
+            path.write_bytes("Студент;вариант\r\nИванов И.И.;\r\nПетрова А.С.;5\r\n".encode("cp1251"))
+            self.teacher("lab5", "1-30", 2026, False, roster=path)
         # lab67's fields, whose labels are the longest, open for the Moodle file.
         quiz = lambda: self.quiz("lab67", "1-3", 2026, ["c2_dw_p", "autocorrelation_detected"], "ru")
-        return super().states() + [("teacher", teacher), ("Moodle file", quiz)]
+        return super().states() + [("teacher", teacher), ("teacher's roster", roster),
+                                   ("Moodle file", quiz)]
 
 
 class KeyboardTest(PageCase):
@@ -794,6 +943,23 @@ class KeyboardTest(PageCase):
         bank = self.downloaded(f"lab1_{time.localtime().tm_year}_moodle.xml")
         self.assertEqual(bank.count(b'<question type="cloze">'), 3)
         self.assertIn(b"The file", bank)
+        # A roster chosen by keyboard, and taken back by its button, which then appears.
+        roster = self.tmp / "roster.csv"
+        roster.write_text("ФИО\r\nАнна\r\n")
+        self.tab_to("roster", back=True)
+        self.browser.switch_to.active_element.send_keys(str(roster))
+        self.tab_to("roster-remove")
+        self.keys(Keys.ENTER)
+        self.assertEqual(self.focus()["id"], "roster")
+        self.assertEqual(self.js("return document.getElementById('roster').files.length"), 0)
+        self.assertFalse(self.css("#roster-remove").is_displayed())
+        # A number of variants typed in place of the list.
+        self.tab_to("count", back=True)
+        self.keys("2", Keys.ENTER)
+        self.assertIn("2 файла", self.wait_done("#make-zip", "#teacher-message"))
+        self.assertFalse(self.css("#variants").is_enabled())
+        self.keys(Keys.BACKSPACE)
+        self.assertTrue(self.css("#variants").is_enabled())
         # Check a file: the file input takes the focus and the file's path.
         self.tab_to("tab-teacher", back=True)
         self.keys(Keys.ARROW_RIGHT)
@@ -820,8 +986,8 @@ class StudentPageHoldsNoKeyTest(unittest.TestCase):
         tmp = Path(tempfile.mkdtemp(prefix="labgen-key-"))
         try:
             # The quiz's calls and the words of its XML, which only the key library writes.
-            words = {"_lab_batch", "_lab_quiz", "_lab_quiz_fields", "@@PLUGINFILE@@",
-                     "MULTICHOICE", "NUMERICAL"}
+            words = {"_lab_batch", "_lab_batch_roster", "_lab_batch_unlike", "_lab_quiz",
+                     "_lab_quiz_fields", "@@PLUGINFILE@@", "MULTICHOICE", "NUMERICAL"}
             for lab in PROGRAMS:
                 for key in ["key.csv", "key.json"]:
                     status, _, err = labgen_run(lab, "--year", 2026, "-o", tmp / lab / key,

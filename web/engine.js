@@ -9,8 +9,14 @@
 //                                       rejected with the run-time error number (201, 215...)
 //   labgen.readVariant(" 7\t")       -> Promise of 7, as the programs read the typed line;
 //                                       rejected with 106 (not an integer) or 201
-//   labgen.batch("lab1", "1-30", 2026, {fullNames, onProgress, onState})
-//                                    -> Promise of {name, bytes (the zip), files, failed}
+//   labgen.batch("lab1", "1-30", 2026, {fullNames, count, roster, unlike, onProgress, onState})
+//                                    -> Promise of {name, bytes (the zip), files, failed, notes}:
+//                                       labgen's class for `labgen lab1 --year 2026 1-30`,
+//                                       with `count` (a number) for --count N in place of the
+//                                       list, `roster` ({name, bytes}) for --roster and
+//                                       `unlike` ([{name, bytes}], keys of earlier classes) for
+//                                       --unlike; `notes`, labgen's words for the teacher
+//                                       (variants left out, how the roster was read)
 //   labgen.quizFields("lab5")        -> Promise of [{name: "b1", en, ru}]: the key's fields that a
 //                                       quiz can ask for, with their labels in both languages
 //   labgen.quiz("lab5", "1-30", 2026, {fields: ["b1", "r2"], language: "ru", onProgress, onState})
@@ -28,15 +34,20 @@
 // work) and, for a batch, {files, count}: the variants done and the class's variants.
 
 // Why a batch was refused: labgen's message for a list it cannot read, the shared file name,
-// or (for a quiz, which is all or nothing) the variants that their program refuses.
+// labgen's refusal of the roster, a key or too few variants, a student named as a key file, or
+// (for a quiz, which is all or nothing) the variants that their program refuses.
 export class BatchRefusal extends Error {
   constructor(detail) {
-    super(detail.list || (detail.failed && `variants ${detail.failed.join(", ")} cannot be written`) ||
-          `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`);
+    super(detail.list || detail.message ||
+          (detail.failed && `variants ${detail.failed.join(", ")} cannot be written`) ||
+          (detail.clash && `variants ${detail.clash.variants.join(", ")} share ${detail.clash.name}`) ||
+          `row ${detail.keyName.row}: ${detail.keyName.student} is named as ${detail.keyName.name}`);
     this.name = "BatchRefusal";
     this.list = detail.list || null;    // labgen's text, in the page's language: "'9-2' is a descending range"
     this.clash = detail.clash || null;  // {name, variants, more}
     this.failed = detail.failed || null;  // [63510, 63511]
+    this.refusal = detail.message || null;  // labgen's whole sentence: "roster 'a.csv', row 3: ..."
+    this.keyName = detail.keyName || null;  // {row, student, name}: the student's folder is a key's name
   }
 }
 
@@ -158,13 +169,24 @@ export function installEngine(workerSource, { teacher = false } = {}) {
     Cancelled,
   };
   if (teacher) {
-    api.batch = async (lab, list, year, { fullNames = false, onProgress = null, onState = null } = {}) => {
+    api.batch = async (lab, list, year, { fullNames = false, count = null, roster = null, unlike = [],
+                                          onProgress = null, onState = null } = {}) => {
       checkYear(year);
+      if (count !== null && !(Number.isInteger(count) && count >= 1 && count <= 65535)) {
+        throw new RangeError(`count ${count}: use a number from 1 to 65535`);
+      }
+      const file = (f) => ({ name: String(f.name), bytes: new Uint8Array(f.bytes) });
       try {
-        return await lanes.teacher.request("batch", { lab, list: String(list), year, fullNames },
-                                           { onProgress, onState });
+        return await lanes.teacher.request("batch", {
+          lab, list: String(list), year, fullNames, count: count || 0,
+          roster: roster && file(roster), unlike: [...unlike].map(file),
+        }, { onProgress, onState });
       } catch (refusal) {
-        if (refusal && (refusal.list || refusal.clash)) throw new BatchRefusal(refusal);
+        // The worker's refusals are plain objects; Cancelled and the engine's failures are errors.
+        if (refusal && !(refusal instanceof Error) &&
+            (refusal.list || refusal.clash || refusal.message || refusal.keyName)) {
+          throw new BatchRefusal(refusal);
+        }
         throw refusal;
       }
     };

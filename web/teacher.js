@@ -8,23 +8,59 @@ const teacherForm = $("#teacher-form");
 const teacherMessage = $("#teacher-message");
 const teacherProgress = progressRow($("#teacher-progress"));
 
+// What labgen reads of a roster and of a key at most (a class's roster is a few kilobytes; the
+// longest key, lab5's in JSON for every variant, some 84 MB): a larger file is refused unread.
+const LONGEST_ROSTER = 4 << 20;
+const LONGEST_KEY = 256 << 20;
+
+// The number of --count, or null when the field is empty; undefined when it is no such number.
+function readCount(input) {
+  const text = input.value.trim();
+  if (text === "") return null;
+  if (!/^\d{1,5}$/.test(text) || Number(text) < 1 || Number(text) > 65535) return undefined;
+  return Number(text);
+}
+
+// The chosen files as {name, bytes}; a file above `limit` bytes throws its refusal's text.
+async function readFiles(input, limit) {
+  const files = [];
+  for (const file of input.files) {
+    if (file.size > limit) throw texts.tooLong(file.name, limit);
+    try {
+      files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+    } catch (_) {
+      throw texts.unreadable(file.name);
+    }
+  }
+  return files;
+}
+
 async function makeZip(event) {
   event.preventDefault();
   const lab = chosenLab($(".labs", teacherForm));
   const year = readYear($("#teacher-year"));
   if (year === null) return say(teacherMessage, texts.badYear, "error");
+  const count = readCount($("#count"));
+  if (count === undefined) return say(teacherMessage, texts.badCount, "error");
   busy(true);
   quiet(teacherMessage);
   teacherProgress.show();
   try {
-    const zip = await labgen.batch(lab, $("#variants").value, year, {
-      fullNames: $("#full-names").checked,
+    const [roster] = await readFiles($("#roster"), LONGEST_ROSTER);
+    const unlike = await readFiles($("#unlike"), LONGEST_KEY);
+    const zip = await labgen.batch(lab, count === null ? $("#variants").value : "", year, {
+      fullNames: $("#full-names").checked, count, roster: roster || null, unlike,
       onProgress: ({ done, total, files, count }) =>
         teacherProgress.set(done, total, texts.progress(files, count)),
       onState: (state) => (state === "waiting" ? teacherProgress.waiting() : teacherProgress.set(0, 0, "")),
     });
     download(zip.name, zip.bytes);
     say(teacherMessage, texts.zipDone(zip.name, zip.files), "ok");
+    for (const note of zip.notes) {
+      const line = document.createElement("p");
+      line.textContent = note;
+      teacherMessage.append(line);
+    }
     for (const run of failedRuns(zip.failed)) {
       const line = document.createElement("p");
       line.textContent = texts.failed(lab, year, run.variants, run.number);
@@ -33,7 +69,10 @@ async function makeZip(event) {
     }
   } catch (refusal) {
     if (refusal instanceof labgen.Cancelled) say(teacherMessage, texts.cancelled);
+    else if (typeof refusal === "string") say(teacherMessage, refusal, "error");
     else if (refusal instanceof labgen.BatchRefusal && refusal.clash) say(teacherMessage, texts.clash(refusal.clash), "error");
+    else if (refusal instanceof labgen.BatchRefusal && refusal.keyName) say(teacherMessage, texts.keyName(refusal.keyName), "error");
+    else if (refusal instanceof labgen.BatchRefusal && refusal.refusal) say(teacherMessage, refusal.refusal, "error");
     else if (refusal instanceof labgen.BatchRefusal) say(teacherMessage, texts.listRefused(refusal.list), "error");
     else say(teacherMessage, String(refusal && refusal.message || refusal), "error");
   } finally {
@@ -142,5 +181,17 @@ quizForm.addEventListener("submit", makeQuiz);
 loadQuizFields();
 $("#teacher-year").value = String(thisYear);
 teacherForm.addEventListener("submit", makeZip);
+// A number of variants takes the place of the list, as --count does.
+$("#count").addEventListener("input", () => { $("#variants").disabled = $("#count").value.trim() !== ""; });
+// A chosen roster or key can be taken back: its button empties the file input.
+for (const button of teacherForm.querySelectorAll("[data-clears]")) {
+  const input = $(`#${button.dataset.clears}`);
+  input.addEventListener("change", () => { button.hidden = input.files.length === 0; });
+  button.addEventListener("click", () => {
+    input.value = "";
+    button.hidden = true;
+    input.focus();
+  });
+}
 $(".cancel", $("#teacher-progress")).addEventListener("click", () => labgen.cancel("teacher"));
 startPage();

@@ -101,6 +101,23 @@ export const TEXTS = {
       "Считается на этом компьютере, ничего никуда не отправляется.",
     variantsLabel: "Варианты",
     variantsHint: "Номера, диапазоны и списки: 1-30 или 1, 5, 9-12.",
+    countLabel: "Сколько вариантов",
+    countHint: "Можно не заполнять. Число вместо списка: столько вариантов подряд от 1, сколько " +
+      "указано, без тех, чьи файлы уже есть в ключах прошлых групп (как --count у labgen).",
+    rosterLabel: "Список группы",
+    rosterHint: "Можно не выбирать. CSV из электронной таблицы (UTF-8 или Windows-1251, " +
+      "разделитель «;», «,» или табуляция) со столбцом «ФИО» или «студент» и, если нужно, " +
+      "«вариант». Файл каждого студента ляжет в папку с его именем, в ключе появится его строка.",
+    unlikeLabel: "Ключи прошлых групп",
+    unlikeHint: "Можно не выбирать, можно выбрать несколько. Ключи key.csv или key.json, " +
+      "сделанные раньше: варианты с теми же файлами будут пропущены (как --unlike у labgen).",
+    removeRoster: "Убрать список",
+    removeKeys: "Убрать ключи",
+    badCount: "Число вариантов — целое число от 1 до 65535, например 30.",
+    tooLong: (name, bytes) => `Файл ${name} больше ${bytes / 1048576} МиБ: это не список группы и не ключ. Ничего не сделано.`,
+    keyName: ({ row, student, name }) =>
+      `Строка ${row} списка группы: папка студента «${student}» совпала бы в архиве с файлом ` +
+      `ключа ${name}. Исправьте имя в списке. Ничего не сделано.`,
     fullNames: "Полные имена файлов (Lab_1_100.txt вместо Lab_1_10.txt)",
     makeZip: "Сделать архив",
     zipDone: (name, files) =>
@@ -207,6 +224,23 @@ export const TEXTS = {
       "It is computed on this computer; nothing is sent anywhere.",
     variantsLabel: "Variants",
     variantsHint: "Numbers, ranges and lists: 1-30 or 1, 5, 9-12.",
+    countLabel: "How many variants",
+    countHint: "Optional. A number in place of the list: that many variants in a row from 1, " +
+      "leaving out those whose files are in the keys of earlier classes (labgen's --count).",
+    rosterLabel: "Class roster",
+    rosterHint: "Optional. A CSV saved from a spreadsheet (UTF-8 or Windows-1251, separated by " +
+      "\u201c;\u201d, \u201c,\u201d or Tab) with a column \u201cstudent\u201d or \u201cname\u201d and, if wanted, " +
+      "\u201cvariant\u201d. Each student's file goes into a folder named after the student, with a row in the key.",
+    unlikeLabel: "Keys of earlier classes",
+    unlikeHint: "Optional; several may be chosen. Keys key.csv or key.json made before: variants " +
+      "with the same files are left out (labgen's --unlike).",
+    removeRoster: "Remove the roster",
+    removeKeys: "Remove the keys",
+    badCount: "The number of variants is a whole number from 1 to 65535, such as 30.",
+    tooLong: (name, bytes) => `${name} is larger than ${bytes / 1048576} MiB: it is no roster and no key. Nothing was made.`,
+    keyName: ({ row, student, name }) =>
+      `Row ${row} of the roster: the student's folder \u201c${student}\u201d would be the key's file ` +
+      `${name} in the zip. Change the name in the roster. Nothing was made.`,
     fullNames: "Full file names (Lab_1_100.txt instead of Lab_1_10.txt)",
     makeZip: "Make the zip",
     zipDone: (name, files) => `The browser saved ${name}: ${files} file${files === 1 ? "" : "s"} and the key.`,

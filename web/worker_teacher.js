@@ -4,8 +4,37 @@
 import { ZipWriter } from "./zip.js";
 import { decoded, labIndex, nameOf, operations, running, textOf, utf8, withBytes } from "./worker.js";
 
-operations.batch = (M, { lab, list, year, fullNames }) => {
+const lines = (M) => decoded(textOf(M)).split("\n").filter(Boolean);
+
+// A file handed to the engine: its name and its bytes, both in the engine's memory.
+const withFile = (M, file, use) =>
+  withBytes(M, utf8(file.name), (name, nameSize) =>
+    withBytes(M, new Uint8Array(file.bytes), (bytes, size) => use(name, nameSize, bytes, size)));
+
+// `roster`: {name, bytes} or null; `unlike`: [{name, bytes}], keys of earlier classes.
+operations.batch = (M, { lab, list, year, fullNames, count = 0, roster = null, unlike = [] }) => {
   const index = labIndex(lab);
+  const notes = [];
+  M._lab_batch_clear();
+  try {
+    if (roster) {
+      if (withFile(M, roster, (...file) => M._lab_batch_roster(...file)) !== 0) {
+        return { refused: { message: decoded(textOf(M)) } };
+      }
+      notes.push(...lines(M));
+    }
+    for (const key of unlike) {
+      if (withFile(M, key, (...file) => M._lab_batch_unlike(index, ...file)) !== 0) {
+        return { refused: { message: decoded(textOf(M)) } };
+      }
+    }
+    return runClass(M, { index, lab, list, year, fullNames, count, notes });
+  } finally {
+    M._lab_batch_clear();
+  }
+};
+
+function runClass(M, { index, lab, list, year, fullNames, count, notes }) {
   const zip = new ZipWriter();
   const failed = [];
   const current = running();
@@ -20,17 +49,23 @@ operations.batch = (M, { lab, list, year, fullNames }) => {
     failed.push([variant, number]);
   };
   const status = withBytes(M, utf8(list), (p, n) =>
-    M._lab_batch(index, year, fullNames ? 1 : 0, p, n));
+    M._lab_batch(index, year, fullNames ? 1 : 0, count, p, n));
   if (status === -1) return { refused: { list: decoded(textOf(M)) } };
   if (status === -3) throw new RangeError(`lab ${lab}, year ${year}: use a year from 1 to 9999`);
   if (status === -2) {
     const [more, ...variants] = decoded(textOf(M)).split(" ").map(Number);
     return { refused: { clash: { name: nameOf(M), variants, more } } };
   }
+  if (status === -4) return { refused: { message: decoded(textOf(M)) } };
+  if (status === -5) {
+    const [row, student, name] = decoded(textOf(M)).split("\t");
+    return { refused: { keyName: { row: Number(row), student, name } } };
+  }
+  notes.push(...lines(M));
   return {
-    result: { name: `${lab}_${year}.zip`, bytes: zip.bytes(), files: current.files - failed.length, failed },
+    result: { name: `${lab}_${year}.zip`, bytes: zip.bytes(), files: current.files - failed.length, failed, notes },
   };
-};
+}
 
 // The fields of a lab's key that a quiz question can ask for, in the key's order, each with its
 // label in English and in Russian ("" where the key gives it none).

@@ -28,7 +28,9 @@ function dosDateTime(date) {
   };
 }
 
-// Collects files and writes the archive. Names are ASCII (the programs' file names).
+// Collects files and writes the archive. Names are the programs' file names, under a student's
+// folder for a roster ("Иванов И.И/Lab_1_07.txt"): a name that is not ASCII is marked as UTF-8
+// (flag bit 11), as unzip tools, Windows and macOS read it.
 export class ZipWriter {
   constructor(date = new Date()) {
     this.entries = [];
@@ -36,7 +38,8 @@ export class ZipWriter {
   }
 
   add(name, bytes) {
-    this.entries.push({ name: new TextEncoder().encode(name), bytes, crc: crc32(bytes) });
+    this.entries.push({ name: new TextEncoder().encode(name), utf8: /[^\x00-\x7f]/.test(name), bytes,
+                        crc: crc32(bytes) });
   }
 
   // The whole archive as one Uint8Array: each local header with its data, then the central
@@ -57,7 +60,7 @@ export class ZipWriter {
     const put = (b) => { out.set(b, at); at += b.length; };
     // Fields shared by a local header and its central directory entry, from "version needed".
     const common = (e) => {
-      u16(10); u16(0); u16(0);  // version 1.0, no flags, stored
+      u16(10); u16(e.utf8 ? 0x0800 : 0); u16(0);  // version 1.0, the name's flag, stored
       u16(this.stamp.time); u16(this.stamp.day);
       u32(e.crc); u32(e.bytes.length); u32(e.bytes.length);
       u16(e.name.length); u16(0);  // no extra field
