@@ -34,92 +34,123 @@ bool unquote(std::string_view quoted, std::string& out) {
   return true;
 }
 
+// Builds the catalogue a line at a time: the entry under construction, where it stands, and
+// the string that a continuation line adds to.
+class PoReader {
+ public:
+  // Takes the line `number`, trimmed and not empty: "" or why the text is no catalogue.
+  std::string take(std::string_view line, int number) {
+    if (line.front() == '#') {
+      if (part_ == Part::kStrings) close_entry();
+      if (line.starts_with("#,") && line.find("fuzzy") != std::string_view::npos) {
+        fuzzy_next_ = true;
+      }
+      return {};
+    }
+    if (line.front() == '"') {
+      if (target_ == nullptr) return "a string that belongs to no keyword";
+      if (!unquote(line, *target_)) return "a badly quoted string";
+      return {};
+    }
+    const std::size_t space = line.find_first_of(" \t");
+    if (space == std::string_view::npos) return "a keyword without its string";
+    std::string value;
+    if (!unquote(trim(line.substr(space)), value)) return "a badly quoted string";
+    return keyword(line.substr(0, space), std::move(value), number);
+  }
+
+  // The end of the text: "" or why the last entry is not whole.
+  std::string finish() {
+    if (part_ == Part::kId || has_context_) return "an entry without msgstr at the end";
+    close_entry();
+    return {};
+  }
+
+  PoCatalogue& catalogue() { return catalogue_; }
+
+ private:
+  // Where the entry under construction stands: nothing yet, its msgid, or its msgstr.
+  enum class Part { kNone, kId, kStrings };
+
+  void close_entry() {
+    if (part_ == Part::kStrings) catalogue_.entries.push_back(std::move(entry_));
+    entry_ = PoEntry{};
+    part_ = Part::kNone;
+    target_ = nullptr;
+  }
+
+  std::string keyword(std::string_view keyword, std::string value, int number) {
+    if (keyword == "msgctxt") {
+      if (part_ == Part::kId || has_context_) return "msgctxt inside an entry";
+      close_entry();
+      entry_.context = std::move(value);
+      has_context_ = true;
+      target_ = &entry_.context;
+    } else if (keyword == "msgid") {
+      if (part_ == Part::kId) return "msgid without msgstr before it";
+      if (!has_context_) close_entry();
+      has_context_ = false;
+      entry_.id = std::move(value);
+      entry_.line = number;
+      entry_.fuzzy = fuzzy_next_;
+      fuzzy_next_ = false;
+      part_ = Part::kId;
+      target_ = &entry_.id;
+    } else if (keyword == "msgid_plural") {
+      if (part_ != Part::kId || !entry_.id_plural.empty()) return "msgid_plural out of place";
+      entry_.id_plural = std::move(value);
+      target_ = &entry_.id_plural;
+    } else if (keyword == "msgstr" || keyword.starts_with("msgstr[")) {
+      return msgstr(keyword, std::move(value));
+    } else {
+      return "unknown keyword '" + std::string(keyword) + "'";
+    }
+    return {};
+  }
+
+  // msgstr after a msgid, or msgstr[0], msgstr[1], ... in order after a msgid_plural.
+  std::string msgstr(std::string_view keyword, std::string value) {
+    if (part_ == Part::kNone) return "msgstr without msgid";
+    const bool plural = !entry_.id_plural.empty();
+    const std::string expected = plural ? "msgstr[" + std::to_string(entry_.strings.size()) + "]"
+                                        : std::string(part_ == Part::kId ? "msgstr" : "");
+    if (keyword != expected) {
+      return plural ? "expected " + expected + " of the plural message" : "a msgstr out of place";
+    }
+    entry_.strings.push_back(std::move(value));
+    part_ = Part::kStrings;
+    target_ = &entry_.strings.back();
+    return {};
+  }
+
+  PoCatalogue catalogue_;
+  PoEntry entry_;
+  bool fuzzy_next_ = false;
+  bool has_context_ = false;  // a msgctxt waits for its msgid
+  std::string* target_ = nullptr;
+  Part part_ = Part::kNone;
+};
+
 }  // namespace
 
 PoCatalogue parse_po(std::string_view text) {
-  PoCatalogue catalogue;
-  PoEntry entry;
-  bool fuzzy_next = false;
-  bool has_context = false;       // a msgctxt waits for its msgid
-  std::string* target = nullptr;  // the string that a continuation line adds to
-  // Where the entry under construction stands: nothing yet, its msgid, or its msgstr.
-  enum class Part { kNone, kId, kStrings } part = Part::kNone;
-  const auto fail = [&](int line, const std::string& why) {
-    catalogue.entries.clear();
-    catalogue.error = "line " + std::to_string(line) + ": " + why;
-    return catalogue;
-  };
-  const auto close_entry = [&] {
-    if (part == Part::kStrings) catalogue.entries.push_back(std::move(entry));
-    entry = PoEntry{};
-    part = Part::kNone;
-    target = nullptr;
-  };
+  PoReader reader;
+  std::string why;
   int number = 0;
-  for (std::size_t start = 0; start < text.size();) {
+  for (std::size_t start = 0; start < text.size() && why.empty();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = trim(text.substr(start, end - start));
     start = end + 1;
     ++number;
-    if (line.empty()) continue;
-    if (line.front() == '#') {
-      if (part == Part::kStrings) close_entry();
-      if (line.starts_with("#,") && line.find("fuzzy") != std::string_view::npos) {
-        fuzzy_next = true;
-      }
-      continue;
-    }
-    if (line.front() == '"') {
-      if (target == nullptr) return fail(number, "a string that belongs to no keyword");
-      if (!unquote(line, *target)) return fail(number, "a badly quoted string");
-      continue;
-    }
-    const std::size_t space = line.find_first_of(" \t");
-    if (space == std::string_view::npos) return fail(number, "a keyword without its string");
-    const std::string_view keyword = line.substr(0, space);
-    std::string value;
-    if (!unquote(trim(line.substr(space)), value)) return fail(number, "a badly quoted string");
-    if (keyword == "msgctxt") {
-      if (part == Part::kId || has_context) return fail(number, "msgctxt inside an entry");
-      close_entry();
-      entry.context = std::move(value);
-      has_context = true;
-      target = &entry.context;
-    } else if (keyword == "msgid") {
-      if (part == Part::kId) return fail(number, "msgid without msgstr before it");
-      if (!has_context) close_entry();
-      has_context = false;
-      entry.id = std::move(value);
-      entry.line = number;
-      entry.fuzzy = fuzzy_next;
-      fuzzy_next = false;
-      part = Part::kId;
-      target = &entry.id;
-    } else if (keyword == "msgid_plural") {
-      if (part != Part::kId || !entry.id_plural.empty()) {
-        return fail(number, "msgid_plural out of place");
-      }
-      entry.id_plural = std::move(value);
-      target = &entry.id_plural;
-    } else if (keyword == "msgstr" || keyword.starts_with("msgstr[")) {
-      if (part == Part::kNone) return fail(number, "msgstr without msgid");
-      const bool plural = !entry.id_plural.empty();
-      const std::string expected = plural ? "msgstr[" + std::to_string(entry.strings.size()) + "]"
-                                          : std::string(part == Part::kId ? "msgstr" : "");
-      if (keyword != expected) {
-        return fail(number, plural ? "expected " + expected + " of the plural message"
-                                   : "a msgstr out of place");
-      }
-      entry.strings.push_back(std::move(value));
-      part = Part::kStrings;
-      target = &entry.strings.back();
-    } else {
-      return fail(number, "unknown keyword '" + std::string(keyword) + "'");
-    }
+    if (!line.empty()) why = reader.take(line, number);
   }
-  if (part == Part::kId || has_context) return fail(number, "an entry without msgstr at the end");
-  close_entry();
+  if (why.empty()) why = reader.finish();
+  PoCatalogue catalogue = std::move(reader.catalogue());
+  if (!why.empty()) {
+    catalogue.entries.clear();
+    catalogue.error = "line " + std::to_string(number) + ": " + why;
+  }
   return catalogue;
 }
 
