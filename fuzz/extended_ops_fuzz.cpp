@@ -275,6 +275,90 @@ ExtendedBits read_operand(const std::uint8_t* p) {
   return x;
 }
 
+// The four basic operations and the square root (ops 0 to 4), with the limbs of the product
+// and the quotient.
+void check_arithmetic(unsigned op, ExtendedBits a, ExtendedBits b) {
+  const long double la = to_ld(a);
+  const long double lb = to_ld(b);
+  switch (op) {
+    case 0: check("add", a, b, hw_binary('+', la, lb), soft::add(a, b)); break;
+    case 1: check("subtract", a, b, hw_binary('-', la, lb), soft::subtract(a, b)); break;
+    case 2:
+      check("multiply", a, b, hw_binary('*', la, lb), soft::multiply(a, b));
+      check_limbs(a.significand, b.significand);
+      break;
+    case 3:
+      check("divide", a, b, hw_binary('/', la, lb), soft::divide(a, b));
+      check_limbs(a.significand, b.significand);
+      break;
+    default: check("square root", a, a, hw_sqrt(la), soft::square_root(a)); break;
+  }
+}
+
+// The comparisons, signalling (op 5) or quiet (op 6).
+void check_comparison(unsigned op, ExtendedBits a, ExtendedBits b) {
+  const bool signaling = op == 5;
+  const soft::Comparison hw = hw_compare(to_ld(a), to_ld(b), signaling);
+  const soft::Comparison sw = soft::compare(a, b, signaling);
+  if (hw.order != sw.order || hw.flags != sw.flags) {
+    mismatch(signaling ? "compare (signalling)" : "compare (quiet)", a, b,
+             text(static_cast<std::uint64_t>(hw.order), hw.flags),
+             text(static_cast<std::uint64_t>(sw.order), sw.flags));
+  }
+}
+
+// The chops to int32 (op 7) and int64 (op 8), and the conversion to a double (op 9).
+void check_to_number(unsigned op, ExtendedBits a) {
+  const long double la = to_ld(a);
+  if (op == 9) {
+    const HardwareDouble hw = hw_to_double(la);
+    const soft::DoubleResult sw = soft::to_double(a);
+    std::uint64_t sw_bits;
+    std::memcpy(&sw_bits, &sw.value, sizeof sw_bits);
+    if (hw.bits != sw_bits || hw.flags != sw.flags) {
+      mismatch("to double", a, a, text(hw.bits, hw.flags), text(sw_bits, sw.flags));
+    }
+    return;
+  }
+  const int bits = op == 7 ? 32 : 64;
+  const HardwareInteger hw = hw_chop(la, bits);
+  const soft::IntegerResult sw = soft::chop_to_integer(a, bits);
+  if (hw.value != sw.value || hw.flags != sw.flags) {
+    mismatch(bits == 32 ? "chop to int32" : "chop to int64", a, a,
+             text(static_cast<std::uint64_t>(hw.value), hw.flags),
+             text(static_cast<std::uint64_t>(sw.value), sw.flags));
+  }
+}
+
+// From a double, an int64 and a uint64 (op 10), read from the operands' bytes.
+void check_from_number(const std::uint8_t* data) {
+  double d;
+  std::memcpy(&d, data + 1, sizeof d);
+  const ExtendedBits none{0, 0};
+  check("from double", none, none, hw_from_double(d), soft::from_double(d));
+  std::int64_t v;
+  std::memcpy(&v, data + 11, sizeof v);
+  check("from int64", none, none, hw_from_int64(v), soft::Result{soft::from_int64(v), 0});
+  std::uint64_t u;
+  std::memcpy(&u, data + 11, sizeof u);
+  check("from uint64", none, none, Hardware{from_ld(static_cast<long double>(u)), 0},
+        soft::Result{soft::from_uint64(u), 0});
+}
+
+// Rounded to an integral value, ties to even, as the real text form rounds (op 11); the
+// rounding on store and the chop of the real text form (op 12).
+void check_rounding(unsigned op, ExtendedBits a) {
+  if (op == 11) {
+    const Hardware hw{from_ld(__builtin_nearbyintl(to_ld(a))), 0};
+    check("round to integral", a, a, hw, soft::Result{soft::round_to_integral(a), 0});
+    return;
+  }
+  if (soft::is_unsupported(a) || soft::is_signaling_nan(a)) return;
+  const std::string x87 = store_outcome(false, a);
+  const std::string bits = store_outcome(true, a);
+  if (x87 != bits) mismatch("Float48 store", a, a, x87, bits);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -295,81 +379,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 21) return 0;
   const ExtendedBits a = read_operand(data + 1);
   const ExtendedBits b = read_operand(data + 11);
-  const long double la = to_ld(a);
-  const long double lb = to_ld(b);
-  switch (op) {
-    case 0: check("add", a, b, hw_binary('+', la, lb), soft::add(a, b)); break;
-    case 1: check("subtract", a, b, hw_binary('-', la, lb), soft::subtract(a, b)); break;
-    case 2:
-      check("multiply", a, b, hw_binary('*', la, lb), soft::multiply(a, b));
-      check_limbs(a.significand, b.significand);
-      break;
-    case 3:
-      check("divide", a, b, hw_binary('/', la, lb), soft::divide(a, b));
-      check_limbs(a.significand, b.significand);
-      break;
-    case 4: check("square root", a, a, hw_sqrt(la), soft::square_root(a)); break;
-    case 5:
-    case 6: {
-      const bool signaling = op == 5;
-      const soft::Comparison hw = hw_compare(la, lb, signaling);
-      const soft::Comparison sw = soft::compare(a, b, signaling);
-      if (hw.order != sw.order || hw.flags != sw.flags) {
-        mismatch(signaling ? "compare (signalling)" : "compare (quiet)", a, b,
-                 text(static_cast<std::uint64_t>(hw.order), hw.flags),
-                 text(static_cast<std::uint64_t>(sw.order), sw.flags));
-      }
-      break;
-    }
-    case 7:
-    case 8: {
-      const int bits = op == 7 ? 32 : 64;
-      const HardwareInteger hw = hw_chop(la, bits);
-      const soft::IntegerResult sw = soft::chop_to_integer(a, bits);
-      if (hw.value != sw.value || hw.flags != sw.flags) {
-        mismatch(bits == 32 ? "chop to int32" : "chop to int64", a, a,
-                 text(static_cast<std::uint64_t>(hw.value), hw.flags),
-                 text(static_cast<std::uint64_t>(sw.value), sw.flags));
-      }
-      break;
-    }
-    case 9: {
-      const HardwareDouble hw = hw_to_double(la);
-      const soft::DoubleResult sw = soft::to_double(a);
-      std::uint64_t sw_bits;
-      std::memcpy(&sw_bits, &sw.value, sizeof sw_bits);
-      if (hw.bits != sw_bits || hw.flags != sw.flags) {
-        mismatch("to double", a, a, text(hw.bits, hw.flags), text(sw_bits, sw.flags));
-      }
-      break;
-    }
-    case 10: {
-      double d;
-      std::memcpy(&d, data + 1, sizeof d);
-      const ExtendedBits none{0, 0};
-      check("from double", none, none, hw_from_double(d), soft::from_double(d));
-      std::int64_t v;
-      std::memcpy(&v, data + 11, sizeof v);
-      check("from int64", none, none, hw_from_int64(v), soft::Result{soft::from_int64(v), 0});
-      std::uint64_t u;
-      std::memcpy(&u, data + 11, sizeof u);
-      check("from uint64", none, none, Hardware{from_ld(static_cast<long double>(u)), 0},
-            soft::Result{soft::from_uint64(u), 0});
-      break;
-    }
-    case 11: {
-      // Rounded to an integral value, ties to even, as the real text form rounds.
-      const Hardware hw{from_ld(__builtin_nearbyintl(la)), 0};
-      check("round to integral", a, a, hw, soft::Result{soft::round_to_integral(a), 0});
-      break;
-    }
-    default: {  // 12: the rounding on store, and the chop of the real text form
-      if (soft::is_unsupported(a) || soft::is_signaling_nan(a)) break;
-      const std::string x87 = store_outcome(false, a);
-      const std::string bits = store_outcome(true, a);
-      if (x87 != bits) mismatch("Float48 store", a, a, x87, bits);
-      break;
-    }
+  if (op <= 4) {
+    check_arithmetic(op, a, b);
+  } else if (op <= 6) {
+    check_comparison(op, a, b);
+  } else if (op <= 9) {
+    check_to_number(op, a);
+  } else if (op == 10) {
+    check_from_number(data);
+  } else {
+    check_rounding(op, a);
   }
   return 0;
 }
