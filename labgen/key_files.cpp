@@ -5,30 +5,10 @@
 #include "labgen/key_reader.h"
 #include "labgen/lab_kind.h"
 #include "labgen/messages.h"
+#include "labgen/sha256.h"
+#include "labgen/variant_list.h"
 
 namespace labgen {
-namespace {
-
-bool is_hash(std::string_view text) {
-  if (text.size() != 64) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::optional<std::uint16_t> whole_number(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
-}  // namespace
 
 KeyFiles read_key_files(std::string_view key_text) {
   KeyFiles out;
@@ -53,11 +33,12 @@ KeyFiles read_key_files(std::string_view key_text) {
     const std::vector<std::string>& row = table.rows[r];
     const std::string where = tr("record {1}", r + 1);
     KeyFile entry;
-    const auto v = whole_number(row[*variant]);
-    const auto y = whole_number(row[*year]);
+    // A year is read as a variant is: digits only, up to 65535.
+    const auto v = parse_variant(row[*variant]);
+    const auto y = parse_variant(row[*year]);
     if (!v || !y) {
       out.error = tr("{1}: a variant or a year that is no number from 0 to 65535", where);
-    } else if (!is_hash(row[*sha256])) {
+    } else if (!is_sha256_hex(row[*sha256])) {
       out.error = tr("{1}: a sha256 that is not 64 hexadecimal digits", where);
     }
     if (!out.error.empty()) {

@@ -28,4 +28,7 @@ class Sha256 {
 
 std::string sha256_hex(std::string_view bytes);
 
+// Whether `text` is a digest as sha256_hex writes it: 64 digits 0-9 and a-f (no upper case).
+bool is_sha256_hex(std::string_view text);
+
 }  // namespace labgen

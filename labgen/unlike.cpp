@@ -10,14 +10,6 @@
 namespace labgen {
 namespace {
 
-bool is_hash(std::string_view text) {
-  if (text.size() != 64) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 // The lab whose program writes a file of this name ("Lab_1_07.txt" -> lab1).
 std::optional<Lab> lab_of_file(std::string_view name) {
   for (const Lab lab : all_labs()) {
@@ -30,14 +22,10 @@ std::string other_lab(Lab found, Lab lab) {
   return tr("a key of {1}, not of {2}", lab_info(found).program, lab_info(lab).program);
 }
 
-bool is_number_text(std::string_view text, unsigned least, unsigned most) {
-  if (text.empty() || text.size() > 5) return false;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return value >= least && value <= most;
+// A year as the key writes it: digits only, 1 to 9999.
+bool is_year(std::string_view text) {
+  const std::optional<std::uint16_t> year = parse_variant(text);
+  return year && *year >= 1 && *year <= 9999;
 }
 
 // A strict reader of the JSON that labgen writes, and of any JSON: the whole text must be one
@@ -228,7 +216,7 @@ class KeyJson {
         }
         if (!string(&text)) return false;
         if (key == "sha256") {
-          if (!is_hash(text)) return fail(tr("a sha256 that is not 64 hexadecimal digits"));
+          if (!is_sha256_hex(text)) return fail(tr("a sha256 that is not 64 hexadecimal digits"));
           sha = std::move(text);
           has_sha = true;
         } else if (const auto found = lab_of_file(text); !found) {
@@ -239,7 +227,7 @@ class KeyJson {
         }
       } else if (key == "variant") {
         if (!number()) return false;
-        if (!is_number_text(number_, 0, 65535)) return fail(tr("a variant that is not 0 to 65535"));
+        if (!parse_variant(number_)) return fail(tr("a variant that is not 0 to 65535"));
       } else if (!value(depth, key, false)) {
         return false;
       }
@@ -306,11 +294,11 @@ std::string record_fault(const CsvRecord& record, const HashColumns& columns) {
   if (!lab_of_file(field(columns.file))) {
     return tr("'{1}' is no file name of a program", field(columns.file));
   }
-  if (!is_hash(field(columns.sha))) return tr("a sha256 that is not 64 hexadecimal digits");
-  if (columns.variant >= 0 && !is_number_text(field(columns.variant), 0, 65535)) {
+  if (!is_sha256_hex(field(columns.sha))) return tr("a sha256 that is not 64 hexadecimal digits");
+  if (columns.variant >= 0 && !parse_variant(field(columns.variant))) {
     return tr("a variant that is not 0 to 65535");
   }
-  if (columns.year >= 0 && !is_number_text(field(columns.year), 1, 9999)) {
+  if (columns.year >= 0 && !is_year(field(columns.year))) {
     return tr("a year that is not 1 to 9999");
   }
   return {};
