@@ -5,6 +5,8 @@
 #include <cfenv>
 #include <cstdint>
 
+#include "common/processor/baseline_vectors.h"
+
 namespace lab::processor {
 
 // Invalid, division by zero and overflow of the double arithmetic, at the bit positions of the
@@ -44,23 +46,5 @@ inline std::uint64_t ticks() {
   return count * 64;
 }
 inline void relax() { asm volatile("yield"); }
-
-// The vector units that hot loops are built for (common/processor/x86_64.h): here only the
-// baseline, for which every build is the same.
-enum class VectorUnit { kBaseline, kAvx2, kX86_64_V4 };
-#define LAB_BUILD_FOR_X86_64_V4
-#define LAB_BUILD_FOR_AVX2
-
-inline constexpr bool vector_unit_available(VectorUnit unit) {
-  return unit == VectorUnit::kBaseline;
-}
-template <class Function>
-constexpr Function vector_build_for(VectorUnit, Function, Function, Function baseline) {
-  return baseline;
-}
-template <class Function>
-constexpr Function pick_vector_build(Function, Function, Function baseline) {
-  return baseline;
-}
 
 }  // namespace lab::processor

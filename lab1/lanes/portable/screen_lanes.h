@@ -7,6 +7,7 @@
 
 #include "common/normal_deviate.h"
 #include "common/random_source.h"
+#include "lab1/lanes/column_sums_tail.h"
 #include "lab1/screen.h"
 
 namespace lab::lab1_detail::lanes {
@@ -57,21 +58,7 @@ namespace lab::lab1_detail::lanes {
 // The sums of out.values, of their squares and of their products with `source` and `other`.
 [[gnu::always_inline]] inline void column_sums(const Column& source, const Column& other,
                                                ScreenedColumn& out) {
-  std::int64_t sum = 0;
-  std::int64_t sum_sq = 0;
-  std::int64_t cross_source = 0;
-  std::int64_t cross_other = 0;
-  for (std::size_t i = 0; i < kRows; ++i) {
-    const std::int64_t whole = out.values[i];
-    sum += whole;
-    sum_sq += whole * whole;
-    cross_source += whole * source[i];
-    cross_other += whole * other[i];
-  }
-  out.sum = sum;
-  out.sum_sq = sum_sq;
-  out.cross_source = cross_source;
-  out.cross_other = cross_other;
+  finish_column_sums(source, other, 0, ColumnSums{}, out);
 }
 
 }  // namespace lab::lab1_detail::lanes

@@ -9,6 +9,7 @@
 
 #include "common/normal_deviate.h"
 #include "common/random_source.h"
+#include "lab1/lanes/column_sums_tail.h"
 #include "lab1/screen.h"
 
 namespace lab::lab1_detail::lanes {
@@ -103,25 +104,15 @@ namespace lab::lab1_detail::lanes {
         wasm_i64x2_add(cross_other_v, wasm_i64x2_add(wasm_i64x2_extmul_low_i32x4(whole, o),
                                                      wasm_i64x2_extmul_high_i32x4(whole, o)));
   }
-  std::int64_t sum = std::int64_t{wasm_i32x4_extract_lane(sum_v, 0)} +
-                     wasm_i32x4_extract_lane(sum_v, 1) + wasm_i32x4_extract_lane(sum_v, 2) +
-                     wasm_i32x4_extract_lane(sum_v, 3);
-  std::int64_t sum_sq = wasm_i64x2_extract_lane(sum_sq_v, 0) + wasm_i64x2_extract_lane(sum_sq_v, 1);
-  std::int64_t cross_source =
+  ColumnSums sums;
+  sums.sum = std::int64_t{wasm_i32x4_extract_lane(sum_v, 0)} + wasm_i32x4_extract_lane(sum_v, 1) +
+             wasm_i32x4_extract_lane(sum_v, 2) + wasm_i32x4_extract_lane(sum_v, 3);
+  sums.sum_sq = wasm_i64x2_extract_lane(sum_sq_v, 0) + wasm_i64x2_extract_lane(sum_sq_v, 1);
+  sums.cross_source =
       wasm_i64x2_extract_lane(cross_source_v, 0) + wasm_i64x2_extract_lane(cross_source_v, 1);
-  std::int64_t cross_other =
+  sums.cross_other =
       wasm_i64x2_extract_lane(cross_other_v, 0) + wasm_i64x2_extract_lane(cross_other_v, 1);
-  for (; i < kRows; ++i) {
-    const std::int64_t whole = out.values[i];
-    sum += whole;
-    sum_sq += whole * whole;
-    cross_source += whole * source[i];
-    cross_other += whole * other[i];
-  }
-  out.sum = sum;
-  out.sum_sq = sum_sq;
-  out.cross_source = cross_source;
-  out.cross_other = cross_other;
+  finish_column_sums(source, other, i, sums, out);
 }
 
 }  // namespace lab::lab1_detail::lanes
