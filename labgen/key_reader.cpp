@@ -17,232 +17,334 @@ std::optional<Lab> lab_of_file_name(std::string_view name) {
   return std::nullopt;
 }
 
-// A JSON reader for the key's own shape: values are kept as the CSV key writes them.
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view text) : text_(text) {}
-
-  bool failed() const { return !error_.empty(); }
-  const std::string& error() const { return error_; }
-
-  void space() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
-      ++at_;
-    }
+void append_utf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xe0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
   }
-  bool take(char c) {
-    space();
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-      return true;
+}
+
+// The strict reader behind read_key_json: it counts lines as it skips white space (a string
+// holds no line end), and stops at the first fault.
+class KeyJson {
+ public:
+  KeyJson(std::string_view text, std::size_t first_line, KeyJsonRecords& records)
+      : text_(text), records_(records), line_(first_line) {}
+
+  KeyJsonRead read() {
+    skip_space();
+    if (object(0, true)) {
+      skip_space();
+      if (at_ != text_.size()) fail(tr("text after the end of the JSON"));
+    }
+    return std::move(read_);
+  }
+
+ private:
+  static constexpr int kDeepest = 32;
+
+  bool fail(KeyJsonFault fault) {
+    if (read_.fault.what.empty()) {
+      read_.fault = std::move(fault);
+      read_.line = line_;
+      read_.byte = at_ + 1;
     }
     return false;
   }
-  void expect(char c) {
-    if (!take(c)) fail(tr("'{1}' expected", std::string(1, c)));
-  }
-  bool at_end() {
-    space();
-    return at_ == text_.size();
+  bool fail(std::string what) { return fail(KeyJsonFault{std::move(what), false}); }
+  bool fail_at_end() { return fail(tr("the key ends before its JSON is closed (cut short?)")); }
+
+  void skip_space() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++at_;
+    }
   }
 
-  std::string string() {
-    space();
-    std::string out;
-    if (at_ >= text_.size() || text_[at_] != '"') {
-      fail(tr("a string expected"));
-      return out;
-    }
+  bool take(char c) {
+    skip_space();
+    if (at_ == text_.size()) return fail_at_end();
+    if (text_[at_] != c) return fail(tr("'{1}' expected", std::string(1, c)));
     ++at_;
-    while (at_ < text_.size() && text_[at_] != '"') {
-      char c = text_[at_++];
+    return true;
+  }
+
+  // Four hexadecimal digits after "\u", into `code`.
+  bool hex4(std::uint32_t& code) {
+    if (at_ + 4 > text_.size()) return fail_at_end();
+    code = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char h = text_[at_++];
+      const std::size_t digit =
+          std::string_view("0123456789abcdef")
+              .find(static_cast<char>(h >= 'A' && h <= 'F' ? h - 'A' + 'a' : h));
+      if (digit == std::string_view::npos) {
+        return fail(tr("a \\u escape that is not 4 hexadecimal digits"));
+      }
+      code = (code << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return true;
+  }
+
+  // A string, its characters into `out`; a pair of \u escapes of a surrogate pair is one
+  // character.
+  bool string(std::string& out) {
+    if (!take('"')) return false;
+    while (true) {
+      if (at_ == text_.size()) return fail_at_end();
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) {
+        return fail(tr("a control character inside a string"));
+      }
       if (c != '\\') {
         out += c;
         continue;
       }
-      if (at_ >= text_.size()) break;
-      c = text_[at_++];
-      switch (c) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'u': {
-          std::uint32_t code = hex4();
-          if (code >= 0xd800 && code < 0xdc00 && text_.substr(at_, 2) == "\\u") {
-            at_ += 2;
-            const std::uint32_t low = hex4();
-            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-          }
-          append_utf8(out, code);
-          break;
+      if (at_ == text_.size()) return fail_at_end();
+      const char e = text_[at_++];
+      constexpr std::string_view kEscaped = "\"\\/bfnrt";
+      constexpr std::string_view kMeant = "\"\\/\b\f\n\r\t";
+      if (e == 'u') {
+        std::uint32_t code = 0;
+        if (!hex4(code)) return false;
+        if (code >= 0xd800 && code < 0xdc00 && text_.substr(at_, 2) == "\\u") {
+          at_ += 2;
+          std::uint32_t low = 0;
+          if (!hex4(low)) return false;
+          code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
         }
-        default: out += c;
+        append_utf8(out, code);
+      } else if (const std::size_t which = kEscaped.find(e); which != std::string_view::npos) {
+        out += kMeant[which];
+      } else {
+        return fail(tr("an unknown escape in a string"));
       }
     }
-    if (at_ >= text_.size()) {
-      fail(tr("a string is not closed"));
-      return out;
+  }
+
+  // A number, as written, into `out`.
+  bool number(std::string& out) {
+    const std::size_t start = at_;
+    if (at_ < text_.size() && text_[at_] == '-') ++at_;
+    const auto digits = [&] {
+      const std::size_t from = at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+      return at_ > from;
+    };
+    if (!digits()) return at_ == text_.size() ? fail_at_end() : fail(tr("a value expected"));
+    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits())) {
+      return fail(tr("a bad number"));
+    }
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      ++at_;
+      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+      if (!digits()) return fail(tr("a bad number"));
+    }
+    out = std::string(text_.substr(start, at_ - start));
+    return true;
+  }
+
+  bool word(std::string_view w) {
+    if (text_.substr(at_, w.size()) == w) {
+      at_ += w.size();
+      return true;
+    }
+    return text_.size() - at_ < w.size() && w.starts_with(text_.substr(at_))
+               ? fail_at_end()
+               : fail(tr("a value expected"));
+  }
+
+  // Any value, into `out`.
+  bool value(int depth, KeyJsonValue& out) {
+    using Kind = KeyJsonValue::Kind;
+    skip_space();
+    if (at_ == text_.size()) return fail_at_end();
+    if (depth > kDeepest) return fail(tr("JSON nested too deep for a key"));
+    const char c = text_[at_];
+    out.text.clear();
+    const auto literal = [&](std::string_view w, Kind kind, std::string_view text) {
+      out.kind = kind;
+      out.text = text;
+      return word(w);
+    };
+    switch (c) {
+      case '{': out.kind = Kind::kObject; return object(depth + 1, false);
+      case '[': out.kind = Kind::kList; return list(depth + 1, out.text);
+      case '"': out.kind = Kind::kString; return string(out.text);
+      case 't': return literal("true", Kind::kBoolean, "TRUE");
+      case 'f': return literal("false", Kind::kBoolean, "FALSE");
+      case 'n': return literal("null", Kind::kNull, "NA");
+      default: out.kind = Kind::kNumber; return number(out.text);
+    }
+  }
+
+  // An object; at the top, its "program" goes to the records and its "variants" are records.
+  bool object(int depth, bool top) {
+    if (!take('{')) return false;
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+    while (true) {
+      std::string key;
+      KeyJsonValue member;
+      skip_space();
+      if (!string(key) || !take(':')) return false;
+      skip_space();
+      if (top && key == "variants" && at_ < text_.size() && text_[at_] == '[') {
+        if (!records(depth + 1)) return false;
+      } else if (!value(depth, member)) {
+        return false;
+      } else if (top && key == "program") {
+        if (KeyJsonFault fault = records_.program(member); !fault.what.empty()) {
+          return fail(std::move(fault));
+        }
+      }
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == '}') return ++at_, true;
+      if (!take(',')) return false;
+    }
+  }
+
+  // A list; its items' texts space-separated into `text`.
+  bool list(int depth, std::string& text) {
+    if (!take('[')) return false;
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+    while (true) {
+      KeyJsonValue item;
+      if (!value(depth, item)) return false;
+      text += (text.empty() ? "" : " ") + item.text;
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == ']') return ++at_, true;
+      if (!take(',')) return false;
+    }
+  }
+
+  // The array "variants": each element that is an object is a record; others are read and
+  // passed over.
+  bool records(int depth) {
+    if (!take('[')) return false;
+    read_.has_records = true;
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+    while (true) {
+      skip_space();
+      KeyJsonValue other;
+      if (at_ < text_.size() && text_[at_] == '{' ? !record(depth + 1) : !value(depth, other)) {
+        return false;
+      }
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == ']') return ++at_, true;
+      if (!take(',')) return false;
+    }
+  }
+
+  // One file's record, a field at a time to the records.
+  bool record(int depth) {
+    skip_space();
+    const std::size_t first_line = line_;
+    if (!take('{')) return false;
+    skip_space();
+    bool empty = at_ < text_.size() && text_[at_] == '}';
+    while (!empty) {
+      std::string key;
+      KeyJsonValue field;
+      skip_space();
+      if (!string(key) || !take(':') || !value(depth, field)) return false;
+      if (KeyJsonFault fault = records_.field(key, field); !fault.what.empty()) {
+        return fail(std::move(fault));
+      }
+      skip_space();
+      if (at_ == text_.size()) return fail_at_end();
+      if (text_[at_] == '}') break;
+      if (!take(',')) return false;
     }
     ++at_;
-    return out;
-  }
-
-  // A scalar or an array of scalars, as the CSV key writes it.
-  std::string value() {
-    space();
-    if (at_ >= text_.size()) {
-      fail(tr("a value expected"));
-      return {};
+    if (KeyJsonFault fault = records_.end_record(); !fault.what.empty()) {
+      line_ = first_line;
+      return fail(std::move(fault));
     }
-    const char c = text_[at_];
-    if (c == '"') return string();
-    if (c == '[') {
-      ++at_;
-      std::string out;
-      if (take(']')) return out;
-      do {
-        const std::string item = value();
-        if (failed()) return {};
-        out += (out.empty() ? "" : " ") + item;
-      } while (take(','));
-      expect(']');
-      return out;
-    }
-    if (c == '{') {
-      skip_object();
-      return {};
-    }
-    const std::size_t start = at_;
-    while (at_ < text_.size() &&
-           std::string_view(",]} \n\r\t").find(text_[at_]) == std::string_view::npos) {
-      ++at_;
-    }
-    const std::string_view word = text_.substr(start, at_ - start);
-    if (word == "true") return "TRUE";
-    if (word == "false") return "FALSE";
-    if (word == "null") return "NA";
-    if (word.empty()) fail(tr("a value expected"));
-    return std::string(word);
-  }
-
-  void skip_object() {
-    expect('{');
-    if (take('}')) return;
-    do {
-      string();
-      expect(':');
-      value();
-      if (failed()) return;
-    } while (take(','));
-    expect('}');
-  }
-
-  void fail(std::string why) {
-    if (error_.empty()) error_ = tr("JSON byte {1}: {2}", at_ + 1, why);
-  }
-
- private:
-  std::uint32_t hex4() {
-    std::uint32_t code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char h = at_ < text_.size() ? text_[at_++] : '?';
-      code <<= 4;
-      if (h >= '0' && h <= '9')
-        code |= static_cast<std::uint32_t>(h - '0');
-      else if (h >= 'a' && h <= 'f')
-        code |= static_cast<std::uint32_t>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F')
-        code |= static_cast<std::uint32_t>(h - 'A' + 10);
-      else
-        fail(tr("a bad \\u escape"));
-    }
-    return code;
-  }
-  static void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xc0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xe0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    }
+    return true;
   }
 
   std::string_view text_;
+  KeyJsonRecords& records_;
   std::size_t at_ = 0;
-  std::string error_;
+  std::size_t line_;
+  KeyJsonRead read_;
+};
+
+// The records of a key's JSON as a table: the field names of the first record, which every
+// record must have.
+class TableOfRecords : public KeyJsonRecords {
+ public:
+  explicit TableOfRecords(KeyTable& table) : table_(table) {}
+
+  std::optional<Lab> lab() const { return lab_; }
+
+  KeyJsonFault program(const KeyJsonValue& value) override {
+    for (const Lab other : all_labs()) {
+      if (value.text == lab_info(other).program) lab_ = other;
+    }
+    return {};
+  }
+  KeyJsonFault field(const std::string& name, const KeyJsonValue& value) override {
+    names_.push_back(name);
+    row_.push_back(value.text);
+    return {};
+  }
+  KeyJsonFault end_record() override {
+    if (table_.rows.empty()) {
+      table_.names = names_;
+    } else if (names_ != table_.names) {
+      return {tr("record {1} has other fields than the first", table_.rows.size() + 1), true};
+    }
+    table_.rows.push_back(std::move(row_));
+    names_.clear();
+    row_.clear();
+    return {};
+  }
+
+ private:
+  KeyTable& table_;
+  std::optional<Lab> lab_;
+  std::vector<std::string> names_;
+  std::vector<std::string> row_;
 };
 
 KeyTableRead read_json_key(std::string_view text) {
   KeyTableRead read;
-  JsonReader json(text);
-  std::optional<Lab> lab;
-  bool records = false;
-  json.expect('{');
-  if (!json.take('}')) {
-    do {
-      const std::string name = json.string();
-      json.expect(':');
-      if (json.failed()) break;
-      if (name == "program") {
-        const std::string program = json.value();
-        for (const Lab other : all_labs()) {
-          if (program == lab_info(other).program) lab = other;
-        }
-      } else if (name == "variants") {
-        records = true;
-        json.expect('[');
-        if (json.take(']')) continue;
-        do {
-          std::vector<std::string> names;
-          std::vector<std::string> row;
-          json.expect('{');
-          if (!json.take('}')) {
-            do {
-              names.push_back(json.string());
-              json.expect(':');
-              row.push_back(json.value());
-              if (json.failed()) break;
-            } while (json.take(','));
-            json.expect('}');
-          }
-          if (json.failed()) break;
-          if (read.table.rows.empty()) {
-            read.table.names = names;
-          } else if (names != read.table.names) {
-            read.error =
-                tr("record {1} has other fields than the first", read.table.rows.size() + 1);
-            return read;
-          }
-          read.table.rows.push_back(std::move(row));
-        } while (json.take(','));
-        json.expect(']');
-      } else {
-        json.value();
-      }
-    } while (!json.failed() && json.take(','));
-    json.expect('}');
-  }
-  if (json.failed() || !json.at_end()) {
-    read.error = json.failed() ? json.error() : not_a_key();
+  TableOfRecords records(read.table);
+  const KeyJsonRead json = read_key_json(text, 1, records);
+  if (!json.fault.what.empty()) {
+    read.error = json.fault.whole_key ? json.fault.what
+                                      : tr("JSON byte {1}: {2}", json.byte, json.fault.what);
     return read;
   }
-  if (!lab || !records) {
+  if (!records.lab() || !json.has_records) {
     read.error = not_a_key();
     return read;
   }
-  read.table.lab = *lab;
+  read.table.lab = *records.lab();
   read.ok = true;
   return read;
 }
@@ -297,6 +399,10 @@ std::optional<std::size_t> KeyTable::column(std::string_view name) const {
     if (names[i] == name) return i;
   }
   return std::nullopt;
+}
+
+KeyJsonRead read_key_json(std::string_view text, std::size_t first_line, KeyJsonRecords& records) {
+  return KeyJson(text, first_line, records).read();
 }
 
 KeyTableRead read_key_table(std::string_view text) {

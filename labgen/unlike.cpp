@@ -4,6 +4,7 @@
 
 #include "labgen/class_run.h"
 #include "labgen/csv_text.h"
+#include "labgen/key_reader.h"
 #include "labgen/messages.h"
 #include "labgen/sha256.h"
 
@@ -28,239 +29,72 @@ bool is_year(std::string_view text) {
   return year && *year >= 1 && *year <= 9999;
 }
 
-// A strict reader of the JSON that labgen writes, and of any JSON: the whole text must be one
-// object, closed, with nothing but white space after it. It holds no value beyond the one
-// string it reads at a time; only the records' "sha256", "file" and "program" are kept.
-class KeyJson {
+// The SHA-256 of each record of a key's JSON, each record's "file" checked to be a file of
+// `lab` and its "variant" a variant; every record needs its "sha256".
+class HashesOfRecords : public KeyJsonRecords {
  public:
-  // `first_line`: the number of the text's first line in its file.
-  KeyJson(std::string_view text, std::size_t first_line, Lab lab, std::set<std::string>& mine)
-      : text_(text), lab_(lab), mine_(mine), line_(first_line) {}
+  HashesOfRecords(Lab lab, std::set<std::string>& mine) : lab_(lab), mine_(mine) {}
 
-  // "" or why the text is no key: "line 7: the text ends before the JSON is closed".
-  std::string read() {
-    skip_space();
-    if (!object(0)) return error_;
-    skip_space();
-    if (at_ != text_.size()) fail(tr("text after the end of the JSON"));
-    if (error_.empty() && !program_seen_) error_ = tr("not an answer key that labgen wrote");
-    return error_;
+  bool program_seen() const { return program_seen_; }
+
+  KeyJsonFault program(const KeyJsonValue& value) override {
+    if (value.kind != KeyJsonValue::Kind::kString) return {};
+    program_seen_ = true;
+    for (const Lab other : all_labs()) {
+      if (value.text == lab_info(other).program && other != lab_) {
+        return {other_lab(other, lab_), true};
+      }
+    }
+    return {};
+  }
+
+  KeyJsonFault field(const std::string& name, const KeyJsonValue& value) override {
+    using Kind = KeyJsonValue::Kind;
+    if ((name == "sha256" || name == "file") && value.kind != Kind::kString) {
+      return {tr("the {1} of a record is not a string", name)};
+    }
+    if (name == "sha256") {
+      if (!is_sha256_hex(value.text)) return {tr("a sha256 that is not 64 hexadecimal digits")};
+      sha_ = value.text;
+    } else if (name == "file") {
+      const std::optional<Lab> found = lab_of_file(value.text);
+      if (!found) return {tr("'{1}' is no file name of a program", value.text)};
+      if (*found != lab_) return {other_lab(*found, lab_), true};
+    } else if (name == "variant") {
+      if (value.kind != Kind::kNumber) return {tr("a value expected")};
+      if (!parse_variant(value.text)) return {tr("a variant that is not 0 to 65535")};
+    }
+    return {};
+  }
+
+  KeyJsonFault end_record() override {
+    if (!sha_) return {tr("a record without its sha256")};
+    mine_.insert(std::move(*sha_));
+    sha_.reset();
+    return {};
   }
 
  private:
-  static constexpr int kDeepest = 32;
-
-  bool fail(std::string_view what) {
-    if (error_.empty()) {
-      error_ = tr("line {1}: {2}", line_, what);
-    }
-    return false;
-  }
-  bool fail_at_end() { return fail(tr("the key ends before its JSON is closed (cut short?)")); }
-
-  void skip_space() {
-    while (at_ < text_.size()) {
-      const char c = text_[at_];
-      if (c == '\n') {
-        ++line_;
-      } else if (c != ' ' && c != '\t' && c != '\r') {
-        return;
-      }
-      ++at_;
-    }
-  }
-
-  bool take(char c) {
-    skip_space();
-    if (at_ == text_.size()) return fail_at_end();
-    if (text_[at_] != c) return fail(tr("'{1}' expected", std::string(1, c)));
-    ++at_;
-    return true;
-  }
-
-  // A string; its text in `out` when `keep`.
-  bool string(std::string* out) {
-    if (!take('"')) return false;
-    while (true) {
-      if (at_ == text_.size()) return fail_at_end();
-      const char c = text_[at_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20)
-        return fail(tr("a control character inside a string"));
-      if (c != '\\') {
-        if (out != nullptr) *out += c;
-        continue;
-      }
-      if (at_ == text_.size()) return fail_at_end();
-      const char e = text_[at_++];
-      if (e == 'u') {
-        if (at_ + 4 > text_.size()) return fail_at_end();
-        for (int k = 0; k < 4; ++k) {
-          if (std::string_view("0123456789abcdefABCDEF").find(text_[at_ + k]) ==
-              std::string_view::npos) {
-            return fail(tr("a \\u escape that is not 4 hexadecimal digits"));
-          }
-        }
-        at_ += 4;
-        if (out != nullptr) *out += '?';  // no kept field holds one
-      } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
-        if (out != nullptr) *out += e;
-      } else {
-        return fail(tr("an unknown escape in a string"));
-      }
-    }
-  }
-
-  bool number() {
-    const std::size_t start = at_;
-    if (at_ < text_.size() && text_[at_] == '-') ++at_;
-    const auto digits = [&] {
-      const std::size_t from = at_;
-      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-      return at_ > from;
-    };
-    if (!digits()) return at_ == text_.size() ? fail_at_end() : fail(tr("a value expected"));
-    if (at_ < text_.size() && text_[at_] == '.' && (++at_, !digits()))
-      return fail(tr("a bad number"));
-    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
-      ++at_;
-      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
-      if (!digits()) return fail(tr("a bad number"));
-    }
-    number_ = text_.substr(start, at_ - start);
-    return true;
-  }
-
-  bool word(std::string_view w) {
-    if (text_.substr(at_, w.size()) == w) {
-      at_ += w.size();
-      return true;
-    }
-    return text_.size() - at_ < w.size() && w.starts_with(text_.substr(at_))
-               ? fail_at_end()
-               : fail(tr("a value expected"));
-  }
-
-  // Any value; `record` when it is an element of "variants", `key` its member name.
-  bool value(int depth, std::string_view key, bool in_records) {
-    skip_space();
-    if (at_ == text_.size()) return fail_at_end();
-    const char c = text_[at_];
-    if (depth > kDeepest) return fail(tr("JSON nested too deep for a key"));
-    if (c == '{') return in_records ? record(depth + 1) : object(depth + 1);
-    if (c == '[') return array(depth + 1, key == "variants" && depth == 0);
-    if (c == '"') {
-      std::string text;
-      if (!string(&text)) return false;
-      if (depth == 0 && key == "program") {
-        program_seen_ = true;
-        for (const Lab other : all_labs()) {
-          if (text == lab_info(other).program && other != lab_) {
-            error_ = other_lab(other, lab_);
-            return false;
-          }
-        }
-      }
-      return true;
-    }
-    if (c == 't') return word("true");
-    if (c == 'f') return word("false");
-    if (c == 'n') return word("null");
-    return number();
-  }
-
-  bool object(int depth) {
-    if (!take('{')) return false;
-    skip_space();
-    if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
-    while (true) {
-      std::string key;
-      skip_space();
-      if (!string(&key) || !take(':') || !value(depth, key, false)) return false;
-      skip_space();
-      if (at_ == text_.size()) return fail_at_end();
-      if (text_[at_] == '}') return ++at_, true;
-      if (!take(',')) return false;
-    }
-  }
-
-  bool array(int depth, bool records) {
-    if (!take('[')) return false;
-    skip_space();
-    if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
-    while (true) {
-      if (!value(depth, "", records)) return false;
-      skip_space();
-      if (at_ == text_.size()) return fail_at_end();
-      if (text_[at_] == ']') return ++at_, true;
-      if (!take(',')) return false;
-    }
-  }
-
-  // One file's record: its "sha256" kept, its "file" and "variant" checked.
-  bool record(int depth) {
-    const std::size_t first_line = line_;
-    if (!take('{')) return false;
-    std::string sha;
-    bool has_sha = false;
-    while (true) {
-      std::string key;
-      skip_space();
-      if (at_ < text_.size() && text_[at_] == '}' && key.empty() && !has_sha) break;
-      if (!string(&key) || !take(':')) return false;
-      skip_space();
-      if (key == "sha256" || key == "file") {
-        std::string text;
-        if (at_ < text_.size() && text_[at_] != '"') {
-          return fail(tr("the {1} of a record is not a string", key));
-        }
-        if (!string(&text)) return false;
-        if (key == "sha256") {
-          if (!is_sha256_hex(text)) return fail(tr("a sha256 that is not 64 hexadecimal digits"));
-          sha = std::move(text);
-          has_sha = true;
-        } else if (const auto found = lab_of_file(text); !found) {
-          return fail(tr("'{1}' is no file name of a program", text));
-        } else if (*found != lab_) {
-          error_ = other_lab(*found, lab_);
-          return false;
-        }
-      } else if (key == "variant") {
-        if (!number()) return false;
-        if (!parse_variant(number_)) return fail(tr("a variant that is not 0 to 65535"));
-      } else if (!value(depth, key, false)) {
-        return false;
-      }
-      skip_space();
-      if (at_ == text_.size()) return fail_at_end();
-      if (text_[at_] == '}') break;
-      if (!take(',')) return false;
-    }
-    ++at_;
-    if (!has_sha) {
-      line_ = first_line;
-      return fail(tr("a record without its sha256"));
-    }
-    mine_.insert(std::move(sha));
-    return true;
-  }
-
-  std::string_view text_;
   Lab lab_;
   std::set<std::string>& mine_;
-  std::size_t at_ = 0;
-  std::size_t line_;
-  std::string_view number_;
+  std::optional<std::string> sha_;  // of the record being read
   bool program_seen_ = false;
-  std::string error_;
 };
 
 std::size_t add_json_hashes(std::string_view text, std::size_t skipped_lines, Lab lab,
                             std::set<std::string>& hashes, std::string& error) {
   std::set<std::string> mine;
-  KeyJson json(text, skipped_lines + 1, lab, mine);
-  error = json.read();
-  if (!error.empty()) return 0;
+  HashesOfRecords records(lab, mine);
+  const KeyJsonRead json = read_key_json(text, skipped_lines + 1, records);
+  if (!json.fault.what.empty()) {
+    error =
+        json.fault.whole_key ? json.fault.what : tr("line {1}: {2}", json.line, json.fault.what);
+    return 0;
+  }
+  if (!records.program_seen()) {
+    error = tr("not an answer key that labgen wrote");
+    return 0;
+  }
   hashes.insert(mine.begin(), mine.end());
   return mine.size();
 }
