@@ -344,6 +344,11 @@ KeyTableRead read_json_key(std::string_view text) {
     read.error = not_a_key();
     return read;
   }
+  // Grading finds a record by its variant, and every file's record names it.
+  if (!read.table.rows.empty() && (!read.table.column("variant") || !read.table.column("file"))) {
+    read.error = tr("not an answer key that labgen wrote (no variant and file columns)");
+    return read;
+  }
   read.table.lab = *records.lab();
   read.ok = true;
   return read;

@@ -251,6 +251,16 @@ def case_bad_inputs(tmp, key):
             check(tree(work) == before and out == "", f"{name}: nothing is written")
     status, _, err = run(["grade", "--key", "ключ.csv", "--tolerance", "c2_b", "ответы.csv"], tmp)
     check(status == 2 and "FIELD=NUMBER" in err, f"a bad --tolerance is a usage error: {err}")
+    # A JSON key whose records lack their variants (no key that labgen wrote) is refused, not
+    # graded with another field in the variant's place.
+    with tempfile.TemporaryDirectory(dir=tmp) as work:
+        Path(work, "ключ.json").write_text(
+            '{"program": "lab67gen", "variants": [{"student": "%s", "file": "Lab_6-701.txt", '
+            '"c2_r2": 0.5}]}' % first, encoding="utf-8")
+        Path(work, "ответы.csv").write_text(f"ФИО;c2_r2\n{first};0.5\n", encoding="utf-8")
+        status, out, err = run(["grade", "--key", "ключ.json", "ответы.csv"], work)
+        check(status == 1 and "no variant and file columns" in err and out == "",
+              f"a JSON key without variants is refused: {status} {out!r} {err}")
 
 
 def main():
