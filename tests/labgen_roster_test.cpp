@@ -272,7 +272,7 @@ TEST(Roster, Columns) {
   }
 }
 
-TEST(Unlike, KeysAndYearLists) {
+TEST(Unlike, Keys) {
   const std::string a(64, 'a'), b(64, 'b');
   const struct {
     std::string text;
@@ -336,7 +336,9 @@ TEST(Unlike, KeysAndYearLists) {
       EXPECT_EQ(hashes.size(), 1u) << "a refused key adds nothing";
     }
   }
+}
 
+TEST(Unlike, YearLists) {
   std::string error;
   const auto which = labgen::parse_year_variants("2025:1-3,9", error);
   ASSERT_TRUE(which) << error;
