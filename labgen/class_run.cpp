@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cfenv>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -37,7 +36,7 @@ struct Pending {
 // The file's bytes of an outcome's table, for the sink.
 template <class TableT>
 void format_table(Pending<TableT>& pending) {
-  if (pending.table) pending.outcome.text = table_text(*pending.table);
+  if (pending.table) write_table_text(*pending.table, pending.outcome.text);
 }
 
 #if defined(LAB_THREADS) && !LAB_THREADS
@@ -74,7 +73,8 @@ class SinkThread {
 template <class TableT>
 class SinkThread {
  public:
-  explicit SinkThread(const OutcomeSink& sink) : sink_(sink), thread_([this] { run(); }) {}
+  explicit SinkThread(const OutcomeSink& sink)
+      : sink_(sink), slots_(kSlots), thread_([this] { run(); }) {}
   SinkThread(const SinkThread&) = delete;
   SinkThread& operator=(const SinkThread&) = delete;
   // Lets the sink take the outcomes still queued (also when the pass ends by an exception,
@@ -90,10 +90,16 @@ class SinkThread {
 
   void push(Pending<TableT> outcome) {
     std::unique_lock<lab::SleepLock> lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kDepth || error_ != nullptr; });
+    changed_.wait(lock, [&] { return pushed_ - taken_ < kDepth || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
-    queue_.push_back(std::move(outcome));
-    const bool wake = queue_.size() == kBatch;
+    Pending<TableT>& slot = slots_[pushed_ % kSlots];
+    // The slot's text buffer stays for this outcome's text (an outcome comes without one).
+    std::string text = std::move(slot.outcome.text);
+    slot = std::move(outcome);
+    text.clear();
+    slot.outcome.text.swap(text);
+    ++pushed_;
+    const bool wake = pushed_ - taken_ == kBatch;
     lock.unlock();
     if (wake) changed_.notify_all();
   }
@@ -103,33 +109,42 @@ class SinkThread {
     std::unique_lock<lab::SleepLock> lock(mutex_);
     draining_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_ != nullptr; });
+    changed_.wait(lock, [&] { return (pushed_ == taken_ && !busy_) || error_ != nullptr; });
     if (error_ != nullptr) std::rethrow_exception(error_);
   }
 
  private:
   static constexpr std::size_t kDepth = 256;
   // The sink thread is woken for kBatch outcomes at a time (or for the last ones), and takes
-  // every queued outcome at once: a wake-up costs far more than an outcome under wine, where
-  // every wait that sleeps is a round trip to its server.
+  // every queued outcome at once: a wake-up costs far more than an outcome under wine.
   static constexpr std::size_t kBatch = 64;
+  // The outcomes live in a ring of slots made once, and each slot keeps the buffer of its
+  // text, so that a pass allocates nothing per outcome: under wine the sink thread spent
+  // most of its time in the system's allocator (a queue's nodes and a text per outcome,
+  // allocated and freed on two threads), and the generator waited for it. The slots in use
+  // are the batch that the sink is taking, at most kDepth, and those queued after it, fewer
+  // than kDepth before a push.
+  static constexpr std::size_t kSlots = 2 * kDepth;
 
   void run() {
     lab::settle_floating_point();  // the real text form is formatted here
     std::unique_lock<lab::SleepLock> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] {
-        return closed_ || (!queue_.empty() && (draining_ || queue_.size() >= kBatch));
+        const std::size_t queued = pushed_ - taken_;
+        return closed_ || (queued > 0 && (draining_ || queued >= kBatch));
       });
-      if (queue_.empty()) return;  // closed, and nothing left to take
-      std::deque<Pending<TableT> > batch;
-      batch.swap(queue_);
+      if (pushed_ == taken_) return;  // closed, and nothing left to take
+      const std::size_t begin = taken_;
+      const std::size_t end = pushed_;
+      taken_ = end;
       busy_ = true;
       lock.unlock();
       changed_.notify_all();
       std::exception_ptr error;
       try {
-        for (Pending<TableT>& pending : batch) {
+        for (std::size_t i = begin; i < end; ++i) {
+          Pending<TableT>& pending = slots_[i % kSlots];
           format_table(pending);
           sink_(pending.outcome);
         }
@@ -140,7 +155,7 @@ class SinkThread {
       busy_ = false;
       if (error != nullptr) {
         error_ = error;
-        queue_.clear();
+        taken_ = pushed_;  // what is queued is dropped
       }
       changed_.notify_all();
       if (error != nullptr) return;
@@ -152,7 +167,9 @@ class SinkThread {
   // through wine's server (common/platform/waiting.h).
   lab::SleepLock mutex_;
   lab::SleepCondition changed_;
-  std::deque<Pending<TableT> > queue_;
+  std::vector<Pending<TableT> > slots_;
+  std::size_t pushed_ = 0;  // outcomes pushed so far; the next goes to slot pushed_ % kSlots
+  std::size_t taken_ = 0;   // outcomes that the sink has taken (or dropped)
   bool busy_ = false;
   bool draining_ = false;  // finish() waits: the last outcomes go however few
   bool closed_ = false;

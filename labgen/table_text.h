@@ -11,12 +11,19 @@
 
 namespace labgen {
 
-// The text of any lab's table (common/table.h).
+// The text of any lab's table (common/table.h), written over `text`, whose buffer is kept: the
+// class pass formats each outcome into the buffer of the one before it in the same slot.
+template <class TableT>
+void write_table_text(const TableT& table, std::string& text) {
+  text.clear();
+  text.reserve(static_cast<std::size_t>(TableT::kRows * TableT::kCols) * 8);
+  lab::format_rows(table, [&](std::string_view field, bool) { text += field; });
+}
+
 template <class TableT>
 std::string table_text(const TableT& table) {
   std::string text;
-  text.reserve(static_cast<std::size_t>(TableT::kRows * TableT::kCols) * 8);
-  lab::format_rows(table, [&](std::string_view field, bool) { text += field; });
+  write_table_text(table, text);
   return text;
 }
 

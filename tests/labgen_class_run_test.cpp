@@ -126,6 +126,26 @@ TEST_F(ClassRun, Lab67OverflowIsAFailureOfThatVariant) {
   EXPECT_FALSE(run_class(Lab::kLab67, 1990, {63545}).at(63545).failure) << "1990 + 63545 fits";
 }
 
+// A pass of more outcomes than the sink's queue holds at once: each outcome has its own
+// variant's bytes, and a failure after hundreds of written tables has no text.
+TEST_F(ClassRun, ALongPassCarriesNoTextOfAnEarlierVariant) {
+  VariantSet variants;
+  for (unsigned v = 62800; v <= 63600; ++v) variants.push_back(static_cast<std::uint16_t>(v));
+  const auto outcomes = run_class(Lab::kLab67, 2026, variants);
+  for (const std::uint16_t v : variants) {
+    SCOPED_TRACE(v);
+    const VariantOutcome& outcome = outcomes.at(v);
+    if (v <= 63509) {
+      ASSERT_FALSE(outcome.failure);
+      EXPECT_EQ(outcome.text, expected_file(Lab::kLab67, v, 2026));
+    } else {
+      ASSERT_TRUE(outcome.failure);
+      EXPECT_EQ(outcome.failure->number, 215);
+      EXPECT_TRUE(outcome.text.empty());
+    }
+  }
+}
+
 // Whatever floating-point flags the sink raises do not reach the fault test after the next
 // generator call (it would end that call with 207, 200 or 205).
 TEST_F(ClassRun, SinkArithmeticDoesNotLeakIntoTheNextCall) {
