@@ -81,4 +81,8 @@ find_program(LAB_TEST_NODE NAMES node nodejs)
 if(LAB_TEST_NODE)
   add_test(NAME labgen.web_catalogue
     COMMAND ${LAB_TEST_NODE} ${PROJECT_SOURCE_DIR}/tests/web_catalogue_test.mjs ${PROJECT_SOURCE_DIR})
+  # The pages' own words, whose Russian is in the same catalogue, read as before in both
+  # languages (tests/page_words.json).
+  add_test(NAME labgen.web_words
+    COMMAND ${LAB_TEST_NODE} ${PROJECT_SOURCE_DIR}/tests/web_words_test.mjs ${PROJECT_SOURCE_DIR})
 endif()

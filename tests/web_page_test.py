@@ -787,6 +787,28 @@ if (wrap && wrap.offsetParent !== null) {
 return faults;
 """
 
+# Text on the Russian page that reads as English: a visible text, or an element's accessible
+# name, of two words or more with two Latin words in it and no Cyrillic letter. Code (pre)
+# and what is marked English (the language switch) are English on purpose.
+ENGLISH_ON_RUSSIAN = """
+const faults = [];
+const english = (text) => (text.match(/\\b[A-Za-z]{2,}\\b/g) || []).length >= 2 && /\\s/.test(text.trim()) &&
+  !/[А-Яа-яЁё]/.test(text);
+const skipped = (element) => element.closest("pre, script, style, [lang='en']") !== null;
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const element = node.parentElement;
+  if (!element || skipped(element) || !element.checkVisibility()) continue;
+  if (english(node.textContent)) faults.push(node.textContent.trim());
+}
+for (const element of document.querySelectorAll("[aria-label]")) {
+  if (!skipped(element) && element.checkVisibility() && english(element.getAttribute("aria-label"))) {
+    faults.push(element.getAttribute("aria-label"));
+  }
+}
+return faults;
+"""
+
 AXE_RUN = """
 const done = arguments[arguments.length - 1];
 axe.run(document, {runOnly: {type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"]}})
@@ -807,7 +829,8 @@ return {id: e.id || e.dataset.mode || e.name || e.tagName, tag: e.tagName, type:
 
 class LayoutChecks:
     """Every mode of the page at phone widths and on a desktop, in both languages: no sideways
-    scroll, every table column inside the screen, and no WCAG 2.1 A or AA violation."""
+    scroll, every table column inside the screen, and no WCAG 2.1 A or AA violation; and in
+    Russian, no English sentence."""
 
     def screen(self, width):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -842,6 +865,8 @@ class LayoutChecks:
                         where = f"{self.KIND} page, {name}, {'en' if english else 'ru'}, {width} px"
                         if width in PHONES:
                             faults += [f"{where}: {f}" for f in self.js(LAYOUT)]
+                        elif not english:
+                            faults += [f"{where}: English: {t}" for t in self.js(ENGLISH_ON_RUSSIAN)]
                         if not self.js("return typeof axe === 'object'"):
                             self.js(axe)
                         faults += [f"{where}: {v}" for v in self.browser.execute_async_script(AXE_RUN)]

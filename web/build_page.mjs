@@ -48,7 +48,8 @@ const worker = workerParts.join("\n");
 // page's scripts hold as a string, so that the page carries only the words it can show (the
 // engine has its own copy of labgen's messages for what it says).
 const pageSources = ["catalogue.js", "texts.js", "engine.js", "view.js", ...(teacher ? ["teacher.js"] : [])];
-const scripts = pageSources.map(read).join("\n");
+// A text split over lines ("..." +\n "...") is looked for as the one string it is.
+const scripts = pageSources.map(read).join("\n").replace(/"\s*\+\s*\n\s*"/g, "");
 const used = (text) => scripts.includes(JSON.stringify(text).slice(1, -1));
 const poFolder = join(source, "..", "po");
 const catalogues = {};
