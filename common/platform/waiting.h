@@ -34,7 +34,6 @@ class SleepLock {
 
  private:
   friend class SleepCondition;
-  friend class WakeWord;
   alignas(16) unsigned char system_[kWaitingObjectSize];
 };
 
@@ -57,13 +56,13 @@ class SleepCondition {
   void notify_all();
 
  private:
-  friend class WakeWord;
   alignas(16) unsigned char system_[kWaitingObjectSize];
 };
 
 // A counter that threads sleep on until it moves from the value they saw. Moving it and waking
 // the sleepers are apart, so that a caller that counts its sleepers wakes nobody when there
-// are none.
+// are none. It is the word alone, as small as the atomic it wraps, so that it can sit beside
+// the words that spinning threads read.
 class WakeWord {
  public:
   WakeWord() = default;
@@ -80,11 +79,7 @@ class WakeWord {
 
  private:
   std::atomic<std::uint32_t> word_{0};
-  // Where the system cannot sleep on the word itself (Windows before 8 cannot), the sleepers
-  // test it under this lock, held shared so that those woken together take it back together,
-  // and sleep on this condition.
-  SleepLock lock_;
-  SleepCondition moved_;
 };
+static_assert(sizeof(WakeWord) == sizeof(std::uint32_t));
 
 }  // namespace lab

@@ -39,7 +39,7 @@ void SleepCondition::wait(std::unique_lock<SleepLock>& lock) {
 void SleepCondition::notify_one() { condition_in(system_).notify_one(); }
 void SleepCondition::notify_all() { condition_in(system_).notify_all(); }
 
-// The C++ library sleeps on the word itself (a futex on Linux); lock_ and moved_ stay unused.
+// The C++ library sleeps on the word itself (a futex on Linux).
 void WakeWord::wait_while(std::uint32_t seen) { word_.wait(seen); }
 void WakeWord::wake_all() { word_.notify_all(); }
 

@@ -1,5 +1,6 @@
 #include "common/platform/waiting.h"
 
+#include <cstdint>
 #include <new>
 
 #include "common/platform/windows/windows_support.h"
@@ -38,27 +39,44 @@ void SleepCondition::notify_one() { WakeConditionVariable(condition_in(system_))
 void SleepCondition::notify_all() { WakeAllConditionVariable(condition_in(system_)); }
 
 // Windows 7, which the programs run on, cannot sleep on an address (WaitOnAddress came with
-// Windows 8): the word is tested under the lock and slept on through the condition. The
-// sleepers hold the lock shared, so that the workers woken at once by one wake_all() do not
-// queue for it one after the other.
+// Windows 8): a word's sleepers test it under a lock and sleep on a condition, one pair of a
+// small table chosen by the word's address, so that the word stays a word. The sleepers hold
+// the lock shared, so that the workers woken at once by one wake_all() do not queue for it one
+// after the other; a word that shares its pair with another may wake its sleepers for nothing,
+// and they sleep again.
+namespace {
+
+struct WordSleep {
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE moved = CONDITION_VARIABLE_INIT;
+};
+
+WordSleep& sleep_of(const void* word) {
+  static WordSleep table[16];
+  return table[(reinterpret_cast<std::uintptr_t>(word) >> 6) % 16];
+}
+
+}  // namespace
+
 void WakeWord::wait_while(std::uint32_t seen) {
   if (word_.load() != seen) return;
-  SRWLOCK* const lock = lock_in(lock_.system_);
-  AcquireSRWLockShared(lock);
+  WordSleep& sleep = sleep_of(&word_);
+  AcquireSRWLockShared(&sleep.lock);
   while (word_.load() == seen) {
-    SleepConditionVariableSRW(condition_in(moved_.system_), lock, INFINITE,
+    SleepConditionVariableSRW(&sleep.moved, &sleep.lock, INFINITE,
                               CONDITION_VARIABLE_LOCKMODE_SHARED);
   }
-  ReleaseSRWLockShared(lock);
+  ReleaseSRWLockShared(&sleep.lock);
 }
 
 // The word has moved before this call. A sleeper tests it under the lock: taking the lock
 // exclusively waits until every sleeper that saw the old value is asleep on the condition, so
 // the wake-up reaches each.
 void WakeWord::wake_all() {
-  AcquireSRWLockExclusive(lock_in(lock_.system_));
-  ReleaseSRWLockExclusive(lock_in(lock_.system_));
-  WakeAllConditionVariable(condition_in(moved_.system_));
+  WordSleep& sleep = sleep_of(&word_);
+  AcquireSRWLockExclusive(&sleep.lock);
+  ReleaseSRWLockExclusive(&sleep.lock);
+  WakeAllConditionVariable(&sleep.moved);
 }
 
 }  // namespace lab
