@@ -31,7 +31,7 @@ AFTER_PARAMETERS = re.compile(
 # A constructor's initialiser list: `) :` (not `::`) after the parameters.
 INITIALISERS = re.compile(r"\)\s*(?:noexcept\b\s*)?:(?!:)")
 ACCESS_LABEL = re.compile(r"^\s*(?:public|private|protected)\s*:(?!:)")
-CONTAINER = re.compile(r"^\s*(?:namespace\b|extern\s+\"C\"|(?:template\s*<.*>\s*)?(?:class|struct|union)\b)")
+CONTAINER = re.compile(r"^\s*(?:namespace\b|extern\s+\"\s*\"|(?:template\s*<.*>\s*)?(?:class|struct|union)\b)")
 ENUM = re.compile(r"^\s*enum\b")
 
 
