@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "common/key_fields.h"
 #include "labgen/class_run.h"
 #include "labgen/key_format.h"
 #include "labgen/lab_kind.h"
@@ -22,13 +24,9 @@
 
 namespace labgen {
 
-using KeyValue = std::variant<std::int64_t, double, bool, std::string, std::vector<std::int64_t>,
-                              std::vector<double>>;
-
-struct KeyField {
-  std::string name;
-  KeyValue value;
-};
+// A field's value and a named field, as each lab's folder fills them (common/key_fields.h).
+using KeyValue = lab::KeyValue;
+using KeyField = lab::KeyField;
 
 struct KeyRecord {
   std::vector<KeyField> fields;
@@ -46,6 +44,18 @@ KeyRecord key_record(Lab lab, std::uint16_t year, const VariantOutcome& outcome,
                      const std::string& file_name);
 
 std::vector<KeyConvention> key_conventions(Lab lab);
+
+// What the key library reads of a lab's key besides its fields: its conventions, the task of a
+// quiz question in Russian and English, and the factors a quiz asks about (their list field
+// and their columns' names; none for a lab without one).
+struct LabKeyTexts {
+  std::span<const lab::KeyConventionText> conventions;
+  std::string_view task_russian;
+  std::string_view task_english;
+  std::string_view factors_field;
+  std::span<const std::string_view> factor_names;
+};
+LabKeyTexts lab_key_texts(Lab lab);
 
 // The column names of a lab's records, in their order: "variant", "year", "file", ...
 std::vector<std::string> key_field_names(Lab lab);

@@ -30,7 +30,7 @@ struct UnlikeFiles {
 };
 
 struct BatchPlan {
-  Lab lab = Lab::kLab1;
+  Lab lab{};
   std::uint16_t year = 0;
   bool full_names = false;
   bool with_roster = false;

@@ -28,7 +28,7 @@
 namespace labgen {
 
 struct GenerateRequest {
-  Lab lab = Lab::kLab1;
+  Lab lab{};
   std::optional<std::uint16_t> year;  // none: the current year
   std::string output_folder = ".";
   bool full_names = false;

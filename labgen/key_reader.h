@@ -16,7 +16,7 @@
 namespace labgen {
 
 struct KeyTable {
-  Lab lab = Lab::kLab1;
+  Lab lab{};
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> rows;  // each as long as `names`
 

@@ -14,7 +14,8 @@ constexpr LabInfo info_of(Lab lab, const Descriptor& descriptor) {
                  descriptor.run.file_prefix,
                  descriptor.run.rule,
                  Descriptor::Table::kRows,
-                 Descriptor::Table::kCols};
+                 Descriptor::Table::kCols,
+                 descriptor.columns};
 }
 
 constexpr auto kLabs = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {

@@ -1,12 +1,13 @@
 // The labs that labgen writes: the registry of the labs' descriptors (common/lab_descriptor.h),
 // each exported by its folder, and what labgen reads of them. Adding a lab is its folder and one
-// line in kRegisteredLabs, with its name in Lab at the same place.
+// line in kRegisteredLabs.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -25,8 +26,26 @@ namespace labgen {
 inline constexpr auto kRegisteredLabs = std::tie(lab::kLab1, lab::kLab5, lab::kLab67);
 inline constexpr std::size_t kLabCount = std::tuple_size_v<decltype(kRegisteredLabs)>;
 
-// A lab by its place in kRegisteredLabs.
-enum class Lab { kLab1, kLab5, kLab67 };
+// A lab by its place in kRegisteredLabs: lab_of(lab::kLab5) is the second. Lab{} is the first.
+enum class Lab : std::uint8_t {};
+
+// The place of a registered descriptor: lab_of(lab::kLab1).
+template <class Descriptor>
+constexpr Lab lab_of(const Descriptor& descriptor) {
+  return [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+    std::size_t place = kLabCount;
+    const auto is = [&](const auto& registered) {
+      if constexpr (std::is_same_v<decltype(&registered), decltype(&descriptor)>) {
+        return &registered == &descriptor;
+      } else {
+        return false;
+      }
+    };
+    ((place = is(std::get<kIndex>(kRegisteredLabs)) ? kIndex : place), ...);
+    return static_cast<Lab>(place);
+  }
+  (std::make_index_sequence<kLabCount>{});
+}
 
 struct LabInfo {
   Lab lab;
@@ -36,6 +55,7 @@ struct LabInfo {
   lab::PositioningRule rule;
   int rows;
   int cols;
+  std::span<const std::string_view> columns;  // the columns' short names: "V1", "V2", "V3"
 };
 
 const LabInfo& lab_info(Lab lab);

@@ -127,8 +127,9 @@ struct Words {
 constexpr Words kRussian{"да", "нет", "вариант", "входит в отклик"};
 constexpr Words kEnglish{"yes", "no", "variant", "enters the response"};
 
-// The task of a lab, before the sub-questions: {file} is the link to the data file.
-std::string task_text(Lab lab, Language language, const std::string& link) {
+// The task of a lab, before the sub-questions: the file's format (`link` is the link to the
+// data file), the lab's own task, and the digits wanted.
+std::string task_text(const LabKeyTexts& key, Language language, const std::string& link) {
   const bool ru = language == Language::kRussian;
   const std::string format = ru ? "Файл " + link +
                                       ": таблица целых чисел без строки заголовков, поля разделены "
@@ -138,48 +139,90 @@ std::string task_text(Lab lab, Language language, const std::string& link) {
                                       "separated by tabs. ";
   const std::string digits = ru ? " Числа вводите не менее чем с тремя значащими цифрами."
                                 : " Give numbers to three significant digits at least.";
-  switch (lab) {
-    case Lab::kLab1:
-      return format +
-             (ru ? "В нём 30 наблюдений трёх переменных (столбцы 1–3). Найдите коэффициенты "
-                   "корреляции Пирсона каждой пары столбцов, их t-статистики и двусторонние "
-                   "p-значения (28 степеней свободы)."
-                 : "It holds 30 observations of three variables (columns 1 to 3). Find the "
-                   "Pearson correlation of each pair of columns, its t statistic and its "
-                   "two-sided p-value (28 degrees of freedom).") +
-             digits;
-    case Lab::kLab5:
-      return format +
-             (ru ? "В нём 50 наблюдений пяти факторов X1–X5 (столбцы 1–5) и отклика "
-                   "(столбец 6). Оцените регрессию отклика на константу и пять факторов "
-                   "методом наименьших квадратов, проверьте значимость коэффициентов "
-                   "(уровень 0,05) и мультиколлинеарность."
-                 : "It holds 50 observations of five factors X1 to X5 (columns 1 to 5) and a "
-                   "response (column 6). Fit the response on a constant and the five factors "
-                   "by least squares, test the coefficients (level 0.05) and look for "
-                   "collinearity.") +
-             digits;
-    case Lab::kLab67:
-      return format +
-             (ru ? "В нём 30 наблюдений: x (столбец 1, по возрастанию) и два отклика "
-                   "(столбцы 2 и 3). Постройте регрессию каждого отклика на x, проверьте "
-                   "остатки на гетероскедастичность (тесты Голдфелда–Квандта по 11 крайним "
-                   "наблюдениям и Бройша–Пагана) и на автокорреляцию (Дарбина–Уотсона, "
-                   "двусторонний, и Бройша–Годфри первого порядка), уровень 0,05."
-                 : "It holds 30 observations: x (column 1, ascending) and two responses "
-                   "(columns 2 and 3). Fit each response on x, test the residuals for "
-                   "heteroscedasticity (Goldfeld-Quandt on the 11 rows at each end, "
-                   "Breusch-Pagan) and for autocorrelation (Durbin-Watson, two-sided, and "
-                   "Breusch-Godfrey of order 1), level 0.05.") +
-             digits;
-  }
-  return format;
+  return format + std::string(ru ? key.task_russian : key.task_english) + digits;
 }
 
 std::string label_of(std::string_view field, Language language) {
   const std::string name =
       language == Language::kRussian ? russian_field_name(field) : english_field_name(field);
   return name.empty() ? std::string(field) : name + " (" + std::string(field) + ")";
+}
+
+// The relative tolerance that --tolerance gives a field: the last setting whose pattern
+// matches it ("c*_p" matches "c2_dw_p"), or none.
+std::optional<double> relative_tolerance(const std::string& field,
+                                         const std::vector<FieldSetting>& tolerances) {
+  std::optional<double> found;
+  for (const FieldSetting& s : tolerances) {
+    const std::size_t star = s.pattern.find('*');
+    const bool match = star == std::string::npos
+                           ? s.pattern == field
+                           : field.starts_with(s.pattern.substr(0, star)) &&
+                                 field.ends_with(s.pattern.substr(star + 1)) &&
+                                 field.size() + 1 >= s.pattern.size();
+    if (match) found = s.value;
+  }
+  return found;
+}
+
+// What the sub-questions of one question share.
+struct Asking {
+  LabKeyTexts key;
+  Language language;
+  const Words& words;
+  const std::vector<FieldSetting>& tolerances;
+};
+
+std::string choice_row(const std::string& label, bool truth, const Words& words) {
+  return "<tr><td>" + xml_text(label) + "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") +
+         words.yes + "~" + (truth ? "" : "=") + words.no + "}</td></tr>\n";
+}
+
+// Whichever list of factors is asked for, the question is which factors enter the response:
+// one choice per factor, under its column's name.
+std::string factor_rows(const Asking& asking, const KeyRecord& record) {
+  const KeyValue* entering =
+      asking.key.factors_field.empty() ? nullptr : record.find(asking.key.factors_field);
+  if (entering == nullptr) return "";
+  const auto& listed = std::get<std::vector<std::int64_t>>(*entering);
+  std::string rows;
+  for (std::size_t i = 0; i < asking.key.factor_names.size(); ++i) {
+    bool truth = false;
+    for (const std::int64_t f : listed) truth = truth || f == static_cast<std::int64_t>(i + 1);
+    rows += choice_row(std::string(asking.key.factor_names[i]) + " " + asking.words.factor, truth,
+                       asking.words);
+  }
+  return rows;
+}
+
+// The sub-question of one field of a question's record; "" when it asks nothing.
+std::string field_row(const Asking& asking, const KeyRecord& record, const std::string& field,
+                      bool& factors_asked) {
+  const KeyValue* value = record.find(field);
+  if (value == nullptr) return "";
+  const std::string label = label_of(field, asking.language);
+  switch (ask_of(*value, field)) {
+    case Ask::kNumber: {
+      const double v = std::get<double>(*value);
+      if (!std::isfinite(v)) return "";  // no value to ask for
+      const std::optional<double> rel = relative_tolerance(field, asking.tolerances);
+      const std::string tolerance =
+          rel ? plain_decimal(*rel * std::fabs(v)) : three_digit_tolerance(v);
+      return "<tr><td>" + xml_text(label) + "</td><td>{1:NUMERICAL:=" + plain_decimal(v) + ":" +
+             tolerance + "}</td></tr>\n";
+    }
+    case Ask::kWhole:
+      return "<tr><td>" + xml_text(label) +
+             "</td><td>{1:NUMERICAL:=" + std::to_string(std::get<std::int64_t>(*value)) +
+             ":0}</td></tr>\n";
+    case Ask::kVerdict: return choice_row(label, std::get<bool>(*value), asking.words);
+    case Ask::kFactors:
+      if (factors_asked) return "";
+      factors_asked = true;
+      return factor_rows(asking, record);
+    case Ask::kNone: return "";
+  }
+  return "";
 }
 
 // The record of variant 0 in year 1, which every year's records share the fields of.
@@ -209,73 +252,19 @@ std::string quiz_xml_end() { return "</quiz>\n"; }
 std::string quiz_question_xml(Lab lab, std::uint16_t year, const QuizQuestion& q,
                               const std::vector<std::string>& fields, Language language,
                               const std::vector<FieldSetting>& tolerances) {
-  const Words& words = language == Language::kRussian ? kRussian : kEnglish;
-  const LabInfo& info = lab_info(lab);
+  const Asking asking{lab_key_texts(lab), language,
+                      language == Language::kRussian ? kRussian : kEnglish, tolerances};
+  const std::string name(lab_info(lab).name);
+  const Words& words = asking.words;
   const std::string link = "<a href=\"@@PLUGINFILE@@/" + q.file_name + "\">" + q.file_name + "</a>";
-  std::string html = "<p>" + std::string(info.name) + ", " + std::to_string(year) + ", " +
-                     words.variant + " " + std::to_string(q.variant) + ".</p>\n<p>" +
-                     task_text(lab, language, link) + "</p>\n<table>\n";
+  std::string html = "<p>" + name + ", " + std::to_string(year) + ", " + words.variant + " " +
+                     std::to_string(q.variant) + ".</p>\n<p>" +
+                     task_text(asking.key, language, link) + "</p>\n<table>\n";
   bool factors_asked = false;
-  for (const std::string& field : fields) {
-    const KeyValue* value = q.record.find(field);
-    if (value == nullptr) continue;
-    switch (ask_of(*value, field)) {
-      case Ask::kNumber: {
-        const double v = std::get<double>(*value);
-        if (!std::isfinite(v)) break;  // no value to ask for
-        const std::optional<double> rel = [&]() -> std::optional<double> {
-          std::optional<double> found;
-          for (const FieldSetting& s : tolerances) {
-            const std::size_t star = s.pattern.find('*');
-            const bool match = star == std::string::npos
-                                   ? s.pattern == field
-                                   : field.starts_with(s.pattern.substr(0, star)) &&
-                                         field.ends_with(s.pattern.substr(star + 1)) &&
-                                         field.size() + 1 >= s.pattern.size();
-            if (match) found = s.value;
-          }
-          return found;
-        }();
-        const std::string tolerance =
-            rel ? plain_decimal(*rel * std::fabs(v)) : three_digit_tolerance(v);
-        html += "<tr><td>" + xml_text(label_of(field, language)) +
-                "</td><td>{1:NUMERICAL:=" + plain_decimal(v) + ":" + tolerance + "}</td></tr>\n";
-        break;
-      }
-      case Ask::kWhole:
-        html += "<tr><td>" + xml_text(label_of(field, language)) +
-                "</td><td>{1:NUMERICAL:=" + std::to_string(std::get<std::int64_t>(*value)) +
-                ":0}</td></tr>\n";
-        break;
-      case Ask::kVerdict: {
-        const bool truth = std::get<bool>(*value);
-        html += "<tr><td>" + xml_text(label_of(field, language)) +
-                "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
-                (truth ? "" : "=") + words.no + "}</td></tr>\n";
-        break;
-      }
-      case Ask::kFactors: {
-        // Whichever list is asked for, the question is which factors enter the response.
-        if (factors_asked) break;
-        factors_asked = true;
-        const KeyValue* active = q.record.find("active_factors");
-        if (active == nullptr) break;
-        const auto& listed = std::get<std::vector<std::int64_t>>(*active);
-        for (int factor = 1; factor <= 5; ++factor) {
-          bool truth = false;
-          for (const std::int64_t f : listed) truth = truth || f == factor;
-          html += "<tr><td>X" + std::to_string(factor) + " " + words.factor +
-                  "</td><td>{1:MULTICHOICE:" + (truth ? "=" : "") + words.yes + "~" +
-                  (truth ? "" : "=") + words.no + "}</td></tr>\n";
-        }
-        break;
-      }
-      case Ask::kNone: break;
-    }
-  }
+  for (const std::string& field : fields) html += field_row(asking, q.record, field, factors_asked);
   html += "</table>\n";
   return "  <question type=\"cloze\">\n    <name>\n      <text>" +
-         xml_text(std::string(info.name) + " " + std::to_string(year) + ", " + words.variant + " " +
+         xml_text(name + " " + std::to_string(year) + ", " + words.variant + " " +
                   std::to_string(q.variant)) +
          "</text>\n    </name>\n    <questiontext format=\"html\">\n      <text><![CDATA[" + html +
          "]]></text>\n      <file name=\"" + xml_text(q.file_name) +

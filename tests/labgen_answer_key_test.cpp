@@ -61,10 +61,10 @@ TEST_F(AnswerKey, StatisticsAgreeWithStatsmodels) {
     Lab lab;
     std::uint16_t variant;
   } kFiles[] = {
-      {"labgen_lab1_variant7_2026.txt", Lab::kLab1, 7},
-      {"labgen_lab5_variant7_2026.txt", Lab::kLab5, 7},
-      {"labgen_lab67_variant1_2026.txt", Lab::kLab67, 1},
-      {"labgen_lab67_variant2_2026.txt", Lab::kLab67, 2},
+      {"labgen_lab1_variant7_2026.txt", labgen::lab_of(lab::kLab1), 7},
+      {"labgen_lab5_variant7_2026.txt", labgen::lab_of(lab::kLab5), 7},
+      {"labgen_lab67_variant1_2026.txt", labgen::lab_of(lab::kLab67), 1},
+      {"labgen_lab67_variant2_2026.txt", labgen::lab_of(lab::kLab67), 2},
   };
   std::map<std::string, std::vector<std::pair<std::string, double>>> reference;
   std::istringstream lines(read_golden("labgen_reference.txt"));
@@ -97,8 +97,8 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     lab::Lab1Trace trace;
     lab::position_and_generate(lab::PositioningRule::RepeatCalls, 9, year_fn, source,
                                [&] { lab::generate_lab1_table(source, table, trace); });
-    const KeyRecord record =
-        labgen::key_record(Lab::kLab1, year, outcome_of(Lab::kLab1, year, 9), "");
+    const KeyRecord record = labgen::key_record(
+        labgen::lab_of(lab::kLab1), year, outcome_of(labgen::lab_of(lab::kLab1), year, 9), "");
     EXPECT_EQ(number(record, "col_x"), trace.col_x);
     EXPECT_EQ(number(record, "col_y"), trace.col_y);
     EXPECT_EQ(number(record, "col_z"), trace.col_z);
@@ -109,8 +109,8 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     lab::Lab5Trace trace;
     lab::position_and_generate(lab::PositioningRule::FirstCallThenRepeat, 11, year_fn, source,
                                [&] { lab::generate_lab5_table(source, table, trace); });
-    const KeyRecord record =
-        labgen::key_record(Lab::kLab5, year, outcome_of(Lab::kLab5, year, 11), "");
+    const KeyRecord record = labgen::key_record(
+        labgen::lab_of(lab::kLab5), year, outcome_of(labgen::lab_of(lab::kLab5), year, 11), "");
     const auto order = trace.factor_order;
     const std::size_t active = 4u - trace.idle_count;
     std::vector<std::int64_t> active_factors(order.begin(), order.begin() + active);
@@ -134,8 +134,8 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
     lab::Lab67Trace trace;
     lab::position_and_generate(lab::PositioningRule::SkipYearPlusVariant, 13, year_fn, source,
                                [&] { lab::generate_lab67_table(source, table, trace); });
-    const KeyRecord record =
-        labgen::key_record(Lab::kLab67, year, outcome_of(Lab::kLab67, year, 13), "");
+    const KeyRecord record = labgen::key_record(
+        labgen::lab_of(lab::kLab67), year, outcome_of(labgen::lab_of(lab::kLab67), year, 13), "");
     EXPECT_EQ(number(record, "p_col"), trace.p_col);
     EXPECT_EQ(number(record, "ar_col"), 5 - trace.p_col);
     const std::pair<const char*, const lab::Float48*> kFacts[] = {
@@ -159,8 +159,9 @@ TEST_F(AnswerKey, DesignFactsAreTheWrittenCallsTrace) {
 // A fact taken from the wrong call, or a role mapped to the wrong column, fails this.
 TEST_F(AnswerKey, DesignFactsFitTheData) {
   labgen::generate_class(
-      Lab::kLab1, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}, [](const VariantOutcome& o) {
-        const KeyRecord record = labgen::key_record(Lab::kLab1, 2026, o, "");
+      labgen::lab_of(lab::kLab1), 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21},
+      [](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(labgen::lab_of(lab::kLab1), 2026, o, "");
         const auto r = [&](double a, double b) {
           const int j = static_cast<int>(std::min(a, b)), k = static_cast<int>(std::max(a, b));
           return std::fabs(
@@ -176,8 +177,9 @@ TEST_F(AnswerKey, DesignFactsFitTheData) {
         EXPECT_EQ(std::get<bool>(*record.find("detectable")), true);
       });
   labgen::generate_class(
-      Lab::kLab5, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 30}, [](const VariantOutcome& o) {
-        const KeyRecord record = labgen::key_record(Lab::kLab5, 2026, o, "");
+      labgen::lab_of(lab::kLab5), 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 30},
+      [](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(labgen::lab_of(lab::kLab5), 2026, o, "");
         SCOPED_TRACE(o.variant);
         const auto active = list(record, "active_factors");
         // "X2=0.5 X5=-1.25"
@@ -208,8 +210,9 @@ TEST_F(AnswerKey, DesignFactsFitTheData) {
         EXPECT_EQ(list(record, "idle_factors").size() + active.size(), 4u);
       });
   labgen::generate_class(
-      Lab::kLab67, 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, [](const VariantOutcome& o) {
-        const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
+      labgen::lab_of(lab::kLab67), 2026, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+      [](const VariantOutcome& o) {
+        const KeyRecord record = labgen::key_record(labgen::lab_of(lab::kLab67), 2026, o, "");
         SCOPED_TRACE(o.variant);
         for (const char* role : {"p", "ar"}) {
           const std::string c =
@@ -234,13 +237,14 @@ TEST_F(AnswerKey, DegenerateTableGivesEmptyStatistics) {
   trace.col_y = 2;
   trace.col_z = 3;
   outcome.trace = trace;
-  const KeyRecord record = labgen::key_record(Lab::kLab1, 2026, outcome, "Lab_1_03.txt");
+  const KeyRecord record =
+      labgen::key_record(labgen::lab_of(lab::kLab1), 2026, outcome, "Lab_1_03.txt");
   EXPECT_TRUE(std::isnan(number(record, "r_12")));
   EXPECT_FALSE(std::get<bool>(*record.find("detectable")));
-  labgen::KeyWriter csv(Lab::kLab1, 2026, labgen::KeyFormat::kCsv);
+  labgen::KeyWriter csv(labgen::lab_of(lab::kLab1), 2026, labgen::KeyFormat::kCsv);
   const std::string row = csv.record(record);
   EXPECT_NE(row.find(",NA,NA,NA,"), std::string::npos) << row;
-  labgen::KeyWriter json(Lab::kLab1, 2026, labgen::KeyFormat::kJson);
+  labgen::KeyWriter json(labgen::lab_of(lab::kLab1), 2026, labgen::KeyFormat::kJson);
   EXPECT_NE(json.record(record).find("\"r_12\": null"), std::string::npos);
 }
 
@@ -249,11 +253,11 @@ TEST_F(AnswerKey, DegenerateTableGivesEmptyStatistics) {
 // file's bytes.
 TEST_F(AnswerKey, KeyFilesOfABatch) {
   for (const auto format : {labgen::KeyFormat::kCsv, labgen::KeyFormat::kJson}) {
-    labgen::KeyWriter writer(Lab::kLab67, 2026, format);
+    labgen::KeyWriter writer(labgen::lab_of(lab::kLab67), 2026, format);
     std::string text = writer.begin();
-    labgen::generate_class(Lab::kLab67, 2026, {1, 2}, [&](const VariantOutcome& o) {
-      const std::string name = labgen::file_name(Lab::kLab67, o.variant, false);
-      const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, name);
+    labgen::generate_class(labgen::lab_of(lab::kLab67), 2026, {1, 2}, [&](const VariantOutcome& o) {
+      const std::string name = labgen::file_name(labgen::lab_of(lab::kLab67), o.variant, false);
+      const KeyRecord record = labgen::key_record(labgen::lab_of(lab::kLab67), 2026, o, name);
       EXPECT_EQ(std::get<std::string>(*record.find("sha256")), labgen::sha256_hex(o.text));
       text += writer.record(record);
     });
@@ -284,10 +288,11 @@ namespace {
 TEST_F(AnswerKey, Lab67ShiftIsTheFilesOwn) {
   int shifted_more = 0;
   labgen::generate_class(
-      Lab::kLab67, 2026, labgen::VariantSet{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+      labgen::lab_of(lab::kLab67), 2026,
+      labgen::VariantSet{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
       [&](const VariantOutcome& o) {
-        const KeyRecord record = labgen::key_record(Lab::kLab67, 2026, o, "");
+        const KeyRecord record = labgen::key_record(labgen::lab_of(lab::kLab67), 2026, o, "");
         SCOPED_TRACE(o.variant);
         const Eigen::MatrixXd data = labgen::parse_table_text(o.text, 30, 3);
         const auto p_col = static_cast<int>(number(record, "p_col"));

@@ -51,7 +51,7 @@ BatchPlan plan_of(const GenerateRequest& request, const std::vector<RosterEntry>
 // A roster in list mode: Boris and Vera were given variants by name, Anna and Gleb take the
 // listed variants that nobody has by name, in ascending order; the pass reaches both kinds.
 TEST(BatchPlan, RosterStudentsGetNamedVariantsThenThePool) {
-  GenerateRequest request = request_of(Lab::kLab1, {3, 4, 5, 9});
+  GenerateRequest request = request_of(labgen::lab_of(lab::kLab1), {3, 4, 5, 9});
   request.roster = "roster.csv";
   request.key_path = "keys/class.csv";
   const std::vector<RosterEntry> roster = {{"Anna", std::nullopt, 2, {}, "Anna"},
@@ -81,7 +81,7 @@ TEST(BatchPlan, RosterStudentsGetNamedVariantsThenThePool) {
 // --count: variant 1 up, the files of --unlike left out and not counted, failed variants past
 // by, and the pass may stop once the pool is full.
 TEST(BatchPlan, CountModeSkipsUnlikeFilesAndStopsWhenFull) {
-  GenerateRequest request = request_of(Lab::kLab5, {});
+  GenerateRequest request = request_of(labgen::lab_of(lab::kLab5), {});
   request.count = 3;
   request.unlike = {"2025:1-30"};
   UnlikeFiles unlike;
@@ -109,7 +109,7 @@ TEST(BatchPlan, CountModeSkipsUnlikeFilesAndStopsWhenFull) {
 // Without --full-names, --count's variants 10 and 100 share Lab_1_10.txt: from the second the
 // batch is sure to be refused, and the pass goes on only for the message.
 TEST(BatchPlan, SharedFileNameMakesTheRefusalCertain) {
-  GenerateRequest request = request_of(Lab::kLab1, {});
+  GenerateRequest request = request_of(labgen::lab_of(lab::kLab1), {});
   request.count = 200;
   const BatchPlan plan = plan_of(request);
   BatchAssignment assignment(plan);
@@ -127,7 +127,7 @@ TEST(BatchPlan, SharedFileNameMakesTheRefusalCertain) {
 
 // A listed variant that fails is reported; consecutive ones with one failure number together.
 TEST(BatchPlan, ListedFailuresRunTogether) {
-  const BatchPlan plan = plan_of(request_of(Lab::kLab67, {1, 2, 3, 4, 6}));
+  const BatchPlan plan = plan_of(request_of(labgen::lab_of(lab::kLab67), {1, 2, 3, 4, 6}));
   EXPECT_EQ(plan.listed_files, (labgen::VariantSet{1, 2, 3, 4, 6}));
   EXPECT_FALSE(plan.conventions);
   BatchAssignment assignment(plan);
@@ -144,13 +144,13 @@ TEST(BatchPlan, ListedFailuresRunTogether) {
 }
 
 TEST(BatchPlan, RequestsThatCannotBePlanned) {
-  GenerateRequest clash = request_of(Lab::kLab1, {10, 100});
-  GenerateRequest no_key_name = request_of(Lab::kLab1, {1});
+  GenerateRequest clash = request_of(labgen::lab_of(lab::kLab1), {10, 100});
+  GenerateRequest no_key_name = request_of(labgen::lab_of(lab::kLab1), {1});
   no_key_name.key_path = "keys/";
-  GenerateRequest few_count = request_of(Lab::kLab1, {});
+  GenerateRequest few_count = request_of(labgen::lab_of(lab::kLab1), {});
   few_count.count = 1;
   few_count.roster = "roster.csv";
-  GenerateRequest few_listed = request_of(Lab::kLab1, {1, 5});
+  GenerateRequest few_listed = request_of(labgen::lab_of(lab::kLab1), {1, 5});
   few_listed.roster = "roster.csv";
   const std::vector<RosterEntry> roster = {{"Anna", std::nullopt, 2, {}, "Anna"},
                                            {"Boris", 5, 3, {}, "Boris"},

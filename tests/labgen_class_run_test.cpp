@@ -74,9 +74,12 @@ TEST_F(ClassRun, OnePassEqualsSeparateRuns) {
     std::uint16_t year;
     VariantSet variants;
   } kCases[] = {
-      {Lab::kLab1, 2026, {0, 1, 2, 7, 30, 31}}, {Lab::kLab1, 1999, {3, 12}},
-      {Lab::kLab5, 2026, {0, 1, 2, 9, 25}},     {Lab::kLab5, 2031, {4}},
-      {Lab::kLab67, 2026, {0, 1, 5, 63509}},    {Lab::kLab67, 1990, {42}},
+      {labgen::lab_of(lab::kLab1), 2026, {0, 1, 2, 7, 30, 31}},
+      {labgen::lab_of(lab::kLab1), 1999, {3, 12}},
+      {labgen::lab_of(lab::kLab5), 2026, {0, 1, 2, 9, 25}},
+      {labgen::lab_of(lab::kLab5), 2031, {4}},
+      {labgen::lab_of(lab::kLab67), 2026, {0, 1, 5, 63509}},
+      {labgen::lab_of(lab::kLab67), 1990, {42}},
   };
   for (const auto& c : kCases) {
     const auto outcomes = run_class(c.lab, c.year, c.variants);
@@ -92,14 +95,14 @@ TEST_F(ClassRun, OnePassEqualsSeparateRuns) {
 
 // The trace belongs to the call whose table is written, not to a later or earlier one.
 TEST_F(ClassRun, TraceIsThatOfTheWrittenCall) {
-  const auto outcomes = run_class(Lab::kLab67, 2026, {0, 1});
+  const auto outcomes = run_class(labgen::lab_of(lab::kLab67), 2026, {0, 1});
   EXPECT_EQ(std::get<lab::Lab67Trace>(outcomes.at(0).trace).attempts, 2);
   EXPECT_EQ(std::get<lab::Lab67Trace>(outcomes.at(0).trace).rejected_candidates, 3);
   EXPECT_EQ(std::get<lab::Lab67Trace>(outcomes.at(1).trace).rejected_candidates, 5);
   EXPECT_EQ(outcomes.at(0).text.substr(0, 14), "39\t1580\t231\r\n4");
   EXPECT_EQ(outcomes.at(1).text.substr(0, 12), "3\t2464\t268\r\n");
 
-  const auto lab5 = run_class(Lab::kLab5, 2026, {2, 3});
+  const auto lab5 = run_class(labgen::lab_of(lab::kLab5), 2026, {2, 3});
   lab::RandomSource source;
   lab::Lab5Table table;
   lab::Lab5Trace trace;
@@ -115,15 +118,16 @@ TEST_F(ClassRun, TraceIsThatOfTheWrittenCall) {
 // lab67: year + variant above 65535 is run-time error 215 for that variant alone, as in the
 // program; the variants around it are unaffected.
 TEST_F(ClassRun, Lab67OverflowIsAFailureOfThatVariant) {
-  const auto outcomes = run_class(Lab::kLab67, 2026, {63508, 63509, 63510, 65535});
+  const auto outcomes = run_class(labgen::lab_of(lab::kLab67), 2026, {63508, 63509, 63510, 65535});
   EXPECT_FALSE(outcomes.at(63509).failure);
-  EXPECT_EQ(outcomes.at(63509).text, expected_file(Lab::kLab67, 63509, 2026));
+  EXPECT_EQ(outcomes.at(63509).text, expected_file(labgen::lab_of(lab::kLab67), 63509, 2026));
   for (const std::uint16_t v : {std::uint16_t{63510}, std::uint16_t{65535}}) {
     ASSERT_TRUE(outcomes.at(v).failure) << v;
     EXPECT_EQ(outcomes.at(v).failure->number, 215);
     EXPECT_TRUE(outcomes.at(v).text.empty());
   }
-  EXPECT_FALSE(run_class(Lab::kLab67, 1990, {63545}).at(63545).failure) << "1990 + 63545 fits";
+  EXPECT_FALSE(run_class(labgen::lab_of(lab::kLab67), 1990, {63545}).at(63545).failure)
+      << "1990 + 63545 fits";
 }
 
 // A pass of more outcomes than the sink's queue holds at once: each outcome has its own
@@ -131,13 +135,13 @@ TEST_F(ClassRun, Lab67OverflowIsAFailureOfThatVariant) {
 TEST_F(ClassRun, ALongPassCarriesNoTextOfAnEarlierVariant) {
   VariantSet variants;
   for (unsigned v = 62800; v <= 63600; ++v) variants.push_back(static_cast<std::uint16_t>(v));
-  const auto outcomes = run_class(Lab::kLab67, 2026, variants);
+  const auto outcomes = run_class(labgen::lab_of(lab::kLab67), 2026, variants);
   for (const std::uint16_t v : variants) {
     SCOPED_TRACE(v);
     const VariantOutcome& outcome = outcomes.at(v);
     if (v <= 63509) {
       ASSERT_FALSE(outcome.failure);
-      EXPECT_EQ(outcome.text, expected_file(Lab::kLab67, v, 2026));
+      EXPECT_EQ(outcome.text, expected_file(labgen::lab_of(lab::kLab67), v, 2026));
     } else {
       ASSERT_TRUE(outcome.failure);
       EXPECT_EQ(outcome.failure->number, 215);
@@ -150,15 +154,16 @@ TEST_F(ClassRun, ALongPassCarriesNoTextOfAnEarlierVariant) {
 // generator call (it would end that call with 207, 200 or 205).
 TEST_F(ClassRun, SinkArithmeticDoesNotLeakIntoTheNextCall) {
   std::vector<std::uint16_t> delivered;
-  labgen::generate_class(Lab::kLab1, 2026, {1, 2, 3}, [&](const VariantOutcome& outcome) {
-    EXPECT_FALSE(outcome.failure) << outcome.variant;
-    delivered.push_back(outcome.variant);
-    volatile double zero = 0.0;
-    volatile double nan = zero / zero;
-    volatile double big = 1e308 * (nan == nan ? 1.0 : 10.0);
-    (void)big;
-    EXPECT_NE(std::fetestexcept(FE_INVALID | FE_OVERFLOW), 0);
-  });
+  labgen::generate_class(labgen::lab_of(lab::kLab1), 2026, {1, 2, 3},
+                         [&](const VariantOutcome& outcome) {
+                           EXPECT_FALSE(outcome.failure) << outcome.variant;
+                           delivered.push_back(outcome.variant);
+                           volatile double zero = 0.0;
+                           volatile double nan = zero / zero;
+                           volatile double big = 1e308 * (nan == nan ? 1.0 : 10.0);
+                           (void)big;
+                           EXPECT_NE(std::fetestexcept(FE_INVALID | FE_OVERFLOW), 0);
+                         });
   EXPECT_EQ(delivered, (std::vector<std::uint16_t>{1, 2, 3}));
 }
 
@@ -168,7 +173,7 @@ TEST_F(ClassRun, InterruptStopsThePass) {
   labgen::set_interrupt_test([] { return calls_left-- <= 0; });
   std::vector<std::uint16_t> delivered;
   EXPECT_THROW(
-      labgen::generate_class(Lab::kLab1, 2026, {1, 2, 3, 4, 5, 6},
+      labgen::generate_class(labgen::lab_of(lab::kLab1), 2026, {1, 2, 3, 4, 5, 6},
                              [&](const VariantOutcome& o) { delivered.push_back(o.variant); }),
       labgen::Interrupted);
   labgen::set_interrupt_test(nullptr);

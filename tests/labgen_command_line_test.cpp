@@ -99,11 +99,15 @@ TEST(FileName, ProgramNamesAndFullNames) {
     bool full;
     const char* name;
   } kCases[] = {
-      {Lab::kLab1, 0, false, "Lab_1_00.txt"},         {Lab::kLab1, 42, false, "Lab_1_42.txt"},
-      {Lab::kLab5, 7, false, "Lab_5_07.txt"},         {Lab::kLab67, 5, false, "Lab_6-705.txt"},
-      {Lab::kLab67, 109, false, "Lab_6-710.txt"},     {Lab::kLab1, 65535, false, "Lab_1_65.txt"},
-      {Lab::kLab1, 100, true, "Lab_1_100.txt"},       {Lab::kLab1, 7, true, "Lab_1_7.txt"},
-      {Lab::kLab67, 65535, true, "Lab_6-765535.txt"},
+      {labgen::lab_of(lab::kLab1), 0, false, "Lab_1_00.txt"},
+      {labgen::lab_of(lab::kLab1), 42, false, "Lab_1_42.txt"},
+      {labgen::lab_of(lab::kLab5), 7, false, "Lab_5_07.txt"},
+      {labgen::lab_of(lab::kLab67), 5, false, "Lab_6-705.txt"},
+      {labgen::lab_of(lab::kLab67), 109, false, "Lab_6-710.txt"},
+      {labgen::lab_of(lab::kLab1), 65535, false, "Lab_1_65.txt"},
+      {labgen::lab_of(lab::kLab1), 100, true, "Lab_1_100.txt"},
+      {labgen::lab_of(lab::kLab1), 7, true, "Lab_1_7.txt"},
+      {labgen::lab_of(lab::kLab67), 65535, true, "Lab_6-765535.txt"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(labgen::file_name(c.lab, c.variant, c.full), c.name);
@@ -121,7 +125,7 @@ TEST(CommandLine, GenerateRequests) {
     ASSERT_TRUE(parsed.command) << parsed.error;
     const auto& request = parsed.command->generate;
     EXPECT_EQ(parsed.command->kind, labgen::CommandKind::kGenerate);
-    EXPECT_EQ(request.lab, labgen::Lab::kLab5);
+    EXPECT_EQ(request.lab, labgen::lab_of(lab::kLab5));
     EXPECT_EQ(request.year, 2026);
     EXPECT_EQ(request.output_folder, "out");
     EXPECT_TRUE(request.full_names);
@@ -135,7 +139,7 @@ TEST(CommandLine, GenerateRequests) {
                                "--year", "2001", "--", "8"});
     ASSERT_TRUE(parsed.command) << parsed.error;
     const auto& request = parsed.command->generate;
-    EXPECT_EQ(request.lab, labgen::Lab::kLab67);
+    EXPECT_EQ(request.lab, labgen::lab_of(lab::kLab67));
     EXPECT_EQ(request.year, 2001);
     EXPECT_EQ(request.output_folder, "c");
     EXPECT_FALSE(request.full_names);

@@ -330,13 +330,13 @@ TEST(Verify, FindsTheWriters) {
   };
   using labgen::Lab;
   using labgen::WriterMatch;
-  EXPECT_EQ(labgen::find_writers(text_of(Lab::kLab1, 2026, 17), 2026, 40),
-            (std::vector<WriterMatch>{{Lab::kLab1, 17}}));
-  EXPECT_EQ(labgen::find_writers(text_of(Lab::kLab5, 2026, 0), 1999, 40),
-            (std::vector<WriterMatch>{{Lab::kLab5, 0}}));
-  EXPECT_EQ(labgen::find_writers(text_of(Lab::kLab67, 1990, 33), 1990, 40),
-            (std::vector<WriterMatch>{{Lab::kLab67, 33}}));
-  std::string changed = text_of(Lab::kLab67, 2026, 3);
+  EXPECT_EQ(labgen::find_writers(text_of(labgen::lab_of(lab::kLab1), 2026, 17), 2026, 40),
+            (std::vector<WriterMatch>{{labgen::lab_of(lab::kLab1), 17}}));
+  EXPECT_EQ(labgen::find_writers(text_of(labgen::lab_of(lab::kLab5), 2026, 0), 1999, 40),
+            (std::vector<WriterMatch>{{labgen::lab_of(lab::kLab5), 0}}));
+  EXPECT_EQ(labgen::find_writers(text_of(labgen::lab_of(lab::kLab67), 1990, 33), 1990, 40),
+            (std::vector<WriterMatch>{{labgen::lab_of(lab::kLab67), 33}}));
+  std::string changed = text_of(labgen::lab_of(lab::kLab67), 2026, 3);
   changed[0] = changed[0] == '9' ? '8' : '9';
   EXPECT_TRUE(labgen::find_writers(changed, 2026, 40).empty());
   EXPECT_TRUE(labgen::find_writers("1\t2\r\n", 2026).empty());
@@ -360,10 +360,11 @@ TEST(Verify, YearsInStepFindWhatEachYearFinds) {
     std::uint16_t year, variant, first, last;
     std::size_t at_least;
   } kCases[] = {
-      {labgen::Lab::kLab5, 2000, 300, 1999, 2002, 2},
-      {labgen::Lab::kLab1, 2026, 200, 2024, 2026, 2},
-      {labgen::Lab::kLab67, 2025, 7, 2023, 2026, 4},
-      {labgen::Lab::kLab67, 2026, 399, 2023, 2026, 2},  // 2023 + 402 and 2024 + 401: past 400
+      {labgen::lab_of(lab::kLab5), 2000, 300, 1999, 2002, 2},
+      {labgen::lab_of(lab::kLab1), 2026, 200, 2024, 2026, 2},
+      {labgen::lab_of(lab::kLab67), 2025, 7, 2023, 2026, 4},
+      {labgen::lab_of(lab::kLab67), 2026, 399, 2023, 2026,
+       2},  // 2023 + 402 and 2024 + 401: past 400
   };
   constexpr std::uint16_t kHighest = 400;
   for (const auto& c : kCases) {

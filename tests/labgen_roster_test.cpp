@@ -327,7 +327,7 @@ TEST(Unlike, Keys) {
     SCOPED_TRACE(c.text);
     std::set<std::string> hashes{"kept"};
     std::string error;
-    EXPECT_EQ(labgen::add_key_hashes(c.text, labgen::Lab::kLab1, hashes, error), c.files);
+    EXPECT_EQ(labgen::add_key_hashes(c.text, labgen::lab_of(lab::kLab1), hashes, error), c.files);
     if (c.error.empty()) {
       EXPECT_EQ(error, "");
       EXPECT_EQ(hashes.size(), c.files + 1);

@@ -78,7 +78,7 @@ TEST(AnswerKeyDigits, HardCasesAgreeWithExactValues) {
   ASSERT_GE(cases.size(), 10u);
   for (const auto& [which, values] : cases) {
     const auto& [lab_name, year, variant] = which;
-    const Lab lab = lab_name == "lab1" ? Lab::kLab1 : lab_name == "lab5" ? Lab::kLab5 : Lab::kLab67;
+    const Lab lab = *labgen::lab_from_name(lab_name);
     labgen::VariantOutcome outcome;
     labgen::generate_class(lab, static_cast<std::uint16_t>(year),
                            {static_cast<std::uint16_t>(variant)},

@@ -258,6 +258,17 @@ EMSCRIPTEN_KEEPALIVE void lab_names() {
   }
 }
 
+// The short names of the columns of `lab` (its number in lab_names), blank-separated
+// ("X1 X2 X3 X4 X5 Y"), in lab_text; nothing for an unknown lab.
+EMSCRIPTEN_KEEPALIVE void lab_columns(int lab) {
+  g_text.clear();
+  if (!known_lab(lab)) return;
+  for (const std::string_view name : labgen::lab_info(lab_of(lab)).columns) {
+    if (!g_text.empty()) g_text += " ";
+    g_text += name;
+  }
+}
+
 // The language of labgen's messages in what follows (a refused list, verify's report): 1 for
 // Russian, 0 for English. The page sets the language it shows before each request.
 EMSCRIPTEN_KEEPALIVE void lab_set_language(int russian) {

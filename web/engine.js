@@ -5,8 +5,9 @@
 // Cancelling one ends its worker and its requests only; the others run on.
 //
 //   labgen.file("lab1", 7, 2026, {onState})
-//                                    -> Promise of {name: "Lab_1_07.txt", bytes: Uint8Array},
-//                                       rejected with the run-time error number (201, 215...)
+//                                    -> Promise of {name: "Lab_1_07.txt", bytes: Uint8Array,
+//                                       columns: ["V1", "V2", "V3"]}, rejected with the
+//                                       run-time error number (201, 215...)
 //   labgen.readVariant(" 7\t")       -> Promise of 7, as the programs read the typed line;
 //                                       rejected with 106 (not an integer) or 201
 //   labgen.batch("lab1", "1-30", 2026, {fullNames, count, roster, unlike, onProgress, onState})
@@ -143,7 +144,7 @@ export function installEngine(workerSource, { teacher = false } = {}) {
       if (!Number.isInteger(variant) || variant < INT32_MIN || variant > INT32_MAX) throw 106;
       const result = await lanes.student.request("file", { lab, variant, year }, { onState })
         .catch(byNumber);
-      return { name: result.name, bytes: new Uint8Array(result.bytes) };
+      return { name: result.name, bytes: new Uint8Array(result.bytes), columns: result.columns };
     },
 
     async readVariant(text) {

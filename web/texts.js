@@ -19,13 +19,6 @@ export function ranges(variants) {
 
 const PROGRAMS = { lab1: "lab1gen", lab5: "lab5gen", lab67: "lab67gen" };
 
-// The columns' short names, for the table's head, the plots and the code that opens the file.
-const COLUMNS = {
-  lab1: ["V1", "V2", "V3"],
-  lab5: ["X1", "X2", "X3", "X4", "X5", "Y"],
-  lab67: ["X", "Y1", "Y2"],
-};
-
 function words(lang) {
   return {
     lang,
@@ -64,7 +57,6 @@ function words(lang) {
           trn(lang, "{1} row", "{1} rows", rows, rows),
           trn(lang, "{1} number", "{1} numbers", cols, cols)),
     rowHeader: tr(lang, "Row"),
-    columnNames: COLUMNS,
     columnsText: {
       lab1: tr(lang, "Three variables V1, V2 and V3, 30 observations. Which of them is which variable of " +
         "the lab is yours to find: each variant has its own order of the columns."),

@@ -199,7 +199,7 @@ export function parseTable(bytes) {
 
 function showTable(file) {
   const rows = parseTable(file.bytes);
-  const names = texts.columnNames[file.lab];
+  const names = file.columns;
   const table = $("#data-table");
   table.textContent = "";
   const caption = table.createCaption();
@@ -235,7 +235,7 @@ function showTable(file) {
 function showHowToOpen(file) {
   const box = $("#how-to-open-text");
   box.textContent = "";
-  const names = texts.columnNames[file.lab];
+  const names = file.columns;
   const quoted = names.map((n) => `"${n}"`).join(", ");
   for (const [words, code] of [
     [texts.openInR, `d <- read.table("${file.name}", sep = "\\t", col.names = c(${quoted}))`],

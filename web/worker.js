@@ -65,10 +65,14 @@ export const operations = {
     return { result: M._lab_value() };
   },
 
+  // The file, with the short names of its columns as the lab's descriptor gives them.
   file(M, { lab, variant, year }) {
     const number = M._lab_file(labIndex(lab), variant, year);
     if (number !== 0) return { refused: { number } };
-    return { result: { name: nameOf(M), bytes: textOf(M) } };
+    const result = { name: nameOf(M), bytes: textOf(M) };
+    M._lab_columns(labIndex(lab));
+    result.columns = decoded(textOf(M)).split(" ");
+    return { result };
   },
 
   // Every lab, variant and year from `first` to `last` that writes exactly these bytes, and
