@@ -102,11 +102,22 @@ struct KeyConventionText {
   std::string_view text;
 };
 
+// A field's names for people, Russian (as the conventions list them and as a teacher may head
+// a column of answers) and English (a quiz question's label); either may be empty. Each '#' of
+// `field` matches one digit, which takes the place of the next '#' of the names:
+// {"r_##", "корреляция #-#", ...} names r_12 "корреляция 1-2".
+struct KeyFieldName {
+  std::string_view field;
+  std::string_view russian;
+  std::string_view english;
+};
+
 template <class TraceT>
 struct LabKey {
   // The lab's fields of one variant, after the variant, year, file and hash that every key has.
   void (*fields)(const TraceT&, const KeyFigures&, KeyFieldList&);
   std::span<const KeyConventionText> conventions;
+  std::span<const KeyFieldName> names;
   // What a quiz question asks of the data file, after the file's format.
   std::string_view task_russian;
   std::string_view task_english;

@@ -40,9 +40,21 @@ constexpr KeyConventionText kConventions[] = {
      "whether both designed correlations, of x with y and of y with z, are significant"},
 };
 
+// clang-format off
+constexpr KeyFieldName kNames[] = {
+    {"col_x", "столбец x", "column of x"},
+    {"col_y", "столбец y", "column of y"},
+    {"col_z", "столбец z", "column of z"},
+    {"r_##", "корреляция #-#", "correlation of columns # and #"},
+    {"t_##", "t #-#", "t of the correlation of columns # and #"},
+    {"p_##", "p #-#", "p-value of the correlation of columns # and #"},
+};
+// clang-format on
+
 constexpr LabKey<Lab1Trace> kKey{
     add_fields,
     kConventions,
+    kNames,
     "В нём 30 наблюдений трёх переменных (столбцы 1–3). Найдите коэффициенты "
     "корреляции Пирсона каждой пары столбцов, их t-статистики и двусторонние "
     "p-значения (28 степеней свободы).",

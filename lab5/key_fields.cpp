@@ -100,9 +100,30 @@ constexpr KeyConventionText kConventions[] = {
     {"detectable", "whether the coefficient of every active factor is significant"},
 };
 
+// clang-format off
+constexpr KeyFieldName kNames[] = {
+    {"active_factors", "активные факторы", ""},
+    {"active_coefficients", "коэффициенты активных факторов", ""},
+    {"idle_factors", "неактивные факторы", ""},
+    {"collinear_factor", "коллинеарный фактор", ""},
+    {"collinear_follows", "ведущий фактор", ""},
+    {"collinear_slope", "наклон коллинеарного фактора", ""},
+    {"r2", "R2", "R^2"},
+    {"adj_r2", "скорректированный R2", "adjusted R^2"},
+    {"f", "F", "F"},
+    {"f_p", "p F", "p-value of F"},
+    {"b#", "коэффициент #", "coefficient of factor #"},
+    {"se#", "ошибка #", "standard error of coefficient #"},
+    {"t#", "t #", "t of coefficient #"},
+    {"p#", "p #", "p-value of coefficient #"},
+    {"vif#", "VIF #", "variance inflation factor of factor #"},
+};
+// clang-format on
+
 constexpr LabKey<Lab5Trace> kKey{
     add_fields,
     kConventions,
+    kNames,
     "В нём 50 наблюдений пяти факторов X1–X5 (столбцы 1–5) и отклика "
     "(столбец 6). Оцените регрессию отклика на константу и пять факторов "
     "методом наименьших квадратов, проверьте значимость коэффициентов "

@@ -108,9 +108,41 @@ constexpr KeyConventionText kConventions[] = {
      "column ar_col; detectable: both"},
 };
 
+// clang-format off
+constexpr KeyFieldName kNames[] = {
+    {"p_col", "столбец гетероскедастичности", "column with heteroscedastic errors"},
+    {"ar_col", "столбец автокорреляции", "column with autocorrelated errors"},
+    {"p_intercept", "свободный член гетероскедастичного отклика", ""},
+    {"p_shift", "сдвиг гетероскедастичного отклика", ""},
+    {"p_shifted_intercept", "свободный член после сдвига", ""},
+    {"p_slope", "наклон гетероскедастичного отклика", ""},
+    {"p_noise_per_x", "шум на единицу x", ""},
+    {"ar_intercept", "свободный член авторегрессионного отклика", ""},
+    {"ar_slope", "наклон авторегрессионного отклика", ""},
+    {"ar_coef", "коэффициент авторегрессии", ""},
+    {"ar_innovation_sd", "стандартное отклонение инноваций", ""},
+    {"heteroscedasticity_detected", "гетероскедастичность обнаружена", "heteroscedasticity detected"},
+    {"autocorrelation_detected", "автокорреляция обнаружена", "autocorrelation detected"},
+    {"c#_a", "свободный член #", "intercept, column #"},
+    {"c#_b", "наклон #", "slope, column #"},
+    {"c#_b_se", "ошибка наклона #", "standard error of the slope, column #"},
+    {"c#_b_p", "p наклона #", "p-value of the slope, column #"},
+    {"c#_r2", "R2 #", "R^2, column #"},
+    {"c#_gq_f", "GQ #", "Goldfeld-Quandt F, column #"},
+    {"c#_gq_p", "p GQ #", "Goldfeld-Quandt p, column #"},
+    {"c#_bp_lm", "BP #", "Breusch-Pagan LM, column #"},
+    {"c#_bp_p", "p BP #", "Breusch-Pagan p, column #"},
+    {"c#_dw", "DW #", "Durbin-Watson d, column #"},
+    {"c#_dw_p", "p DW #", "Durbin-Watson p (two-sided), column #"},
+    {"c#_bg_lm", "BG #", "Breusch-Godfrey LM, column #"},
+    {"c#_bg_p", "p BG #", "Breusch-Godfrey p, column #"},
+};
+// clang-format on
+
 constexpr LabKey<Lab67Trace> kKey{
     add_fields,
     kConventions,
+    kNames,
     "В нём 30 наблюдений: x (столбец 1, по возрастанию) и два отклика "
     "(столбцы 2 и 3). Постройте регрессию каждого отклика на x, проверьте "
     "остатки на гетероскедастичность (тесты Голдфелда–Квандта по 11 крайним "

@@ -45,11 +45,13 @@ KeyRecord key_record(Lab lab, std::uint16_t year, const VariantOutcome& outcome,
 
 std::vector<KeyConvention> key_conventions(Lab lab);
 
-// What the key library reads of a lab's key besides its fields: its conventions, the task of a
-// quiz question in Russian and English, and the factors a quiz asks about (their list field
-// and their columns' names; none for a lab without one).
+// What the key library reads of a lab's key besides its fields: its conventions, its fields'
+// names for people (labgen/field_names.h), the task of a quiz question in Russian and English,
+// and the factors a quiz asks about (their list field and their columns' names; none for a lab
+// without one).
 struct LabKeyTexts {
   std::span<const lab::KeyConventionText> conventions;
+  std::span<const lab::KeyFieldName> names;
   std::string_view task_russian;
   std::string_view task_english;
   std::string_view factors_field;

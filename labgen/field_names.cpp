@@ -1,167 +1,67 @@
 #include "labgen/field_names.h"
 
-#include <array>
-#include <utility>
+#include "labgen/answer_key.h"
+#include "labgen/lab_kind.h"
 
 namespace labgen {
 namespace {
 
-// Fields named as they are, and the stems of the numbered ones.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kNames{{
-    {"student", "студент"},
-    {"variant", "вариант"},
-    {"year", "год"},
-    {"file", "файл"},
-    {"col_x", "столбец x"},
-    {"col_y", "столбец y"},
-    {"col_z", "столбец z"},
-    {"detectable", "эффекты обнаружимы"},
-    {"active_factors", "активные факторы"},
-    {"active_coefficients", "коэффициенты активных факторов"},
-    {"idle_factors", "неактивные факторы"},
-    {"collinear_factor", "коллинеарный фактор"},
-    {"collinear_follows", "ведущий фактор"},
-    {"collinear_slope", "наклон коллинеарного фактора"},
-    {"r2", "R2"},
-    {"adj_r2", "скорректированный R2"},
-    {"f", "F"},
-    {"f_p", "p F"},
-    {"p_col", "столбец гетероскедастичности"},
-    {"ar_col", "столбец автокорреляции"},
-    {"p_intercept", "свободный член гетероскедастичного отклика"},
-    {"p_shift", "сдвиг гетероскедастичного отклика"},
-    {"p_shifted_intercept", "свободный член после сдвига"},
-    {"p_slope", "наклон гетероскедастичного отклика"},
-    {"p_noise_per_x", "шум на единицу x"},
-    {"heteroscedasticity_detected", "гетероскедастичность обнаружена"},
-    {"autocorrelation_detected", "автокорреляция обнаружена"},
-    {"ar_coef", "коэффициент авторегрессии"},
-}};
-
-// lab67's statistics of response column N: "cN_" + stem.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kResponse{{
-    {"a", "свободный член"},
-    {"b", "наклон"},
-    {"b_se", "ошибка наклона"},
-    {"b_p", "p наклона"},
-    {"r2", "R2"},
-    {"gq_f", "GQ"},
-    {"gq_p", "p GQ"},
-    {"bp_lm", "BP"},
-    {"bp_p", "p BP"},
-    {"dw", "DW"},
-    {"dw_p", "p DW"},
-    {"bg_lm", "BG"},
-    {"bg_p", "p BG"},
-}};
-
-// lab5's numbered fields: stem + digit.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kNumbered{{
-    {"b", "коэффициент"},
-    {"se", "ошибка"},
-    {"t", "t"},
-    {"p", "p"},
-    {"vif", "VIF"},
-}};
+// The fields that every key has, and "student" of a key by roster; each lab names its own
+// (labN/key_fields.cpp).
+constexpr lab::KeyFieldName kEveryKey[] = {
+    {"student", "студент", ""},
+    {"variant", "вариант", ""},
+    {"year", "год", ""},
+    {"file", "файл", ""},
+    {"detectable", "эффекты обнаружимы", "the designed effects are detectable"},
+};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kResponseEnglish{{
-    {"a", "intercept"},
-    {"b", "slope"},
-    {"b_se", "standard error of the slope"},
-    {"b_p", "p-value of the slope"},
-    {"r2", "R^2"},
-    {"gq_f", "Goldfeld-Quandt F"},
-    {"gq_p", "Goldfeld-Quandt p"},
-    {"bp_lm", "Breusch-Pagan LM"},
-    {"bp_p", "Breusch-Pagan p"},
-    {"dw", "Durbin-Watson d"},
-    {"dw_p", "Durbin-Watson p (two-sided)"},
-    {"bg_lm", "Breusch-Godfrey LM"},
-    {"bg_p", "Breusch-Godfrey p"},
-}};
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kNumberedEnglish{{
-    {"b", "coefficient of factor"},
-    {"se", "standard error of coefficient"},
-    {"t", "t of coefficient"},
-    {"p", "p-value of coefficient"},
-    {"vif", "variance inflation factor of factor"},
-}};
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kNamesEnglish{{
-    {"col_x", "column of x"},
-    {"col_y", "column of y"},
-    {"col_z", "column of z"},
-    {"detectable", "the designed effects are detectable"},
-    {"r2", "R^2"},
-    {"adj_r2", "adjusted R^2"},
-    {"f", "F"},
-    {"f_p", "p-value of F"},
-    {"p_col", "column with heteroscedastic errors"},
-    {"ar_col", "column with autocorrelated errors"},
-    {"heteroscedasticity_detected", "heteroscedasticity detected"},
-    {"autocorrelation_detected", "autocorrelation detected"},
-}};
-
-}  // namespace
-
-std::string english_field_name(std::string_view field) {
-  for (const auto& [name, english] : kNamesEnglish) {
-    if (field == name) return std::string(english);
-  }
-  if (field.size() == 4 && field[1] == '_' && is_digit(field[2]) && is_digit(field[3]) &&
-      (field[0] == 'r' || field[0] == 't' || field[0] == 'p')) {
-    const std::string pair = std::string("columns ") + field[2] + " and " + field[3];
-    return (field[0] == 'r'   ? "correlation of "
-            : field[0] == 't' ? "t of the correlation of "
-                              : "p-value of the correlation of ") +
-           pair;
-  }
-  if (field.size() > 3 && field[0] == 'c' && is_digit(field[1]) && field[2] == '_') {
-    for (const auto& [stem, english] : kResponseEnglish) {
-      if (field.substr(3) == stem) return std::string(english) + ", column " + field[1];
+// The name that `entry` gives `field` in one language (`name`), or "" when the entry is not
+// the field's: each '#' of entry.field matches one digit, which takes the place of the next
+// '#' of the name.
+std::string name_by(const lab::KeyFieldName& entry, std::string_view name, std::string_view field) {
+  if (name.empty() || entry.field.size() != field.size()) return "";
+  std::string digits;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (entry.field[i] == '#' && is_digit(field[i])) {
+      digits += field[i];
+    } else if (entry.field[i] != field[i]) {
+      return "";
     }
   }
-  if (field.size() >= 2 && is_digit(field.back())) {
-    for (const auto& [stem, english] : kNumberedEnglish) {
-      if (field.substr(0, field.size() - 1) == stem) {
-        return std::string(english) + " " + field.back();
-      }
+  std::string out;
+  std::size_t next = 0;
+  for (const char c : name) out += c == '#' && next < digits.size() ? digits[next++] : c;
+  return out;
+}
+
+// The first name of `field` in the language that `language_of` picks from an entry: those of
+// every key, then each registered lab's.
+template <class Language>
+std::string field_name(std::string_view field, Language language_of) {
+  for (const lab::KeyFieldName& entry : kEveryKey) {
+    std::string name = name_by(entry, language_of(entry), field);
+    if (!name.empty()) return name;
+  }
+  for (const Lab lab : all_labs()) {
+    for (const lab::KeyFieldName& entry : lab_key_texts(lab).names) {
+      std::string name = name_by(entry, language_of(entry), field);
+      if (!name.empty()) return name;
     }
   }
   return "";
 }
 
+}  // namespace
+
+std::string english_field_name(std::string_view field) {
+  return field_name(field, [](const lab::KeyFieldName& entry) { return entry.english; });
+}
+
 std::string russian_field_name(std::string_view field) {
-  for (const auto& [name, russian] : kNames) {
-    if (field == name) return std::string(russian);
-  }
-  if (field == "ar_intercept") return "свободный член авторегрессионного отклика";
-  if (field == "ar_slope") return "наклон авторегрессионного отклика";
-  if (field == "ar_innovation_sd") return "стандартное отклонение инноваций";
-  // lab1: r_jk, t_jk, p_jk.
-  if (field.size() == 4 && field[1] == '_' && is_digit(field[2]) && is_digit(field[3]) &&
-      (field[0] == 'r' || field[0] == 't' || field[0] == 'p')) {
-    const std::string pair = std::string(1, field[2]) + "-" + field[3];
-    return (field[0] == 'r' ? std::string("корреляция ") : std::string(1, field[0]) + " ") + pair;
-  }
-  // lab67: cN_stem.
-  if (field.size() > 3 && field[0] == 'c' && is_digit(field[1]) && field[2] == '_') {
-    for (const auto& [stem, russian] : kResponse) {
-      if (field.substr(3) == stem) return std::string(russian) + " " + field[1];
-    }
-  }
-  // lab5: stem + digit.
-  if (field.size() >= 2 && is_digit(field.back())) {
-    for (const auto& [stem, russian] : kNumbered) {
-      if (field.substr(0, field.size() - 1) == stem) {
-        return std::string(russian) + " " + field.back();
-      }
-    }
-  }
-  return "";
+  return field_name(field, [](const lab::KeyFieldName& entry) { return entry.russian; });
 }
 
 std::string header_form(std::string_view text) {

@@ -107,8 +107,10 @@ LabKeyTexts lab_key_texts(Lab lab) {
     using LabTrace = typename std::remove_cvref_t<decltype(descriptor)>::Trace;
     const lab::LabKey<LabTrace>& key = lab_key(std::type_identity<LabTrace>{});
     const std::span<const std::string_view> columns = descriptor.columns;
-    return LabKeyTexts{key.conventions, key.task_russian, key.task_english, key.factors_field,
-                       columns.first(static_cast<std::size_t>(key.factor_count))};
+    return LabKeyTexts{
+        key.conventions,   key.names,
+        key.task_russian,  key.task_english,
+        key.factors_field, columns.first(static_cast<std::size_t>(key.factor_count))};
   });
 }
 
