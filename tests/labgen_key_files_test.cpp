@@ -89,6 +89,11 @@ TEST(KeyFiles, WhatIsNoKey) {
        "\"file\": \"Lab_1_01.txt\", \"sha256\": \"" +
            kSha + "\"}",
        "JSON byte"},
+      // What is no JSON: a bare word where a value goes.
+      {"{\"program\": \"lab1gen\", \"variants\": [{\"variant\": 1, \"year\": 2026, "
+       "\"file\": \"Lab_1_01.txt\", \"sha256\": \"" +
+           kSha + "\", \"r_12\": abc}]}",
+       "a value expected"},
   };
   for (const auto& c : cases) {
     const labgen::KeyFiles key = labgen::read_key_files(c.text);
