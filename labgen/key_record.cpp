@@ -20,8 +20,6 @@ std::vector<double> values_of(const Eigen::VectorXd& vector) {
   return std::vector<double>(vector.data(), vector.data() + vector.size());
 }
 
-lab::TestFigures figures_of(const TestResult& test) { return {test.statistic, test.p}; }
-
 // The statistics of one table as written, for a lab's fields; columns from 1.
 class TableFigures final : public lab::KeyFigures {
  public:
@@ -50,17 +48,7 @@ class TableFigures final : public lab::KeyFigures {
   }
 
   lab::ResponseFigures response(int x, int y, int group) const override {
-    const ResponseTests tests = response_tests(data_.col(x - 1), data_.col(y - 1), group);
-    return {tests.a,
-            tests.b,
-            tests.b_se,
-            tests.b_p,
-            tests.r2,
-            figures_of(tests.gq),
-            figures_of(tests.bp),
-            tests.dw,
-            tests.dw_p,
-            figures_of(tests.bg)};
+    return response_tests(data_.col(x - 1), data_.col(y - 1), group);
   }
 
   std::string number_text(double value) const override { return labgen::number_text(value); }

@@ -13,6 +13,8 @@
 #include <Eigen/Dense>
 #include <vector>
 
+#include "common/key_fields.h"
+
 namespace labgen {
 
 // Pearson's r of two columns; t = r sqrt((n - 2) / (1 - r^2)); p two-sided from Student's t
@@ -51,10 +53,8 @@ Eigen::MatrixXd with_constant(const Eigen::MatrixXd& columns);
 // 1 / (1 - R^2_j), R^2_j of column j of `factors` on the others and a constant.
 double variance_inflation(const Eigen::MatrixXd& factors, int j);
 
-struct TestResult {
-  double statistic = 0;
-  double p = 0;
-};
+// A test's statistic and p, as the labs' key fields take them.
+using TestResult = lab::TestFigures;
 
 // Goldfeld-Quandt for variance growing with x: rows ordered by x (a stable sort), a line
 // fitted to the first `group` rows and to the last `group` rows; F = (RSS_last / (group - 2))
@@ -89,18 +89,7 @@ double quadratic_form_below_zero(const std::vector<double>& lambda);
 // Breusch-Godfrey of order 1, each as the functions above define it. For whole numbers the
 // line's residuals are exact (n S_xx e_i is a whole number), and so are RSS, d and the sums
 // behind the LM statistics.
-struct ResponseTests {
-  double a = 0;  // intercept
-  double b = 0;  // slope
-  double b_se = 0;
-  double b_p = 0;
-  double r2 = 0;
-  TestResult gq;
-  TestResult bp;
-  double dw = 0;
-  double dw_p = 0;
-  TestResult bg;
-};
+using ResponseTests = lab::ResponseFigures;
 ResponseTests response_tests(const Eigen::VectorXd& x, const Eigen::VectorXd& y, int group);
 
 // Breusch-Godfrey of order 1: e_t regressed on [1, x_t, e_{t-1}] for all n rows with
