@@ -37,28 +37,49 @@ void run_within_a_minute(Work work) {
   runner.join();
 }
 
-TEST(WakeWord, WakesEverySleeperAndPassesAMovedWord) {
+// Every sleeper of a word wakes once it moves, and none before it; the sleepers of another
+// word sleep on. 150 sleepers are more than the Windows build has slots for (128): those
+// without one sleep too.
+TEST(WakeWord, WakesEverySleeperOfTheWordAndNoOther) {
   run_within_a_minute([] {
-    WakeWord word;
-    word.advance();
-    word.wait_while(0);  // moved already: no sleep
-    EXPECT_EQ(word.load(), 1u);
+    WakeWord moved;
+    moved.advance();
+    moved.wait_while(0);  // moved already: no sleep
+    EXPECT_EQ(moved.load(), 1u);
 
-    std::atomic<int> awake{0};
-    std::vector<std::thread> sleepers;
-    for (int i = 0; i < 8; ++i) {
-      sleepers.emplace_back([&] {
-        word.wait_while(1);
-        EXPECT_NE(word.load(), 1u);
-        awake.fetch_add(1);
-      });
+    for (const int count : {8, 150}) {
+      WakeWord word;
+      WakeWord other;
+      std::atomic<int> awake{0};
+      std::atomic<int> other_awake{0};
+      std::vector<std::thread> sleepers;
+      std::vector<std::thread> other_sleepers;
+      for (int i = 0; i < count; ++i) {
+        sleepers.emplace_back([&] {
+          word.wait_while(0);
+          EXPECT_NE(word.load(), 0u);
+          awake.fetch_add(1);
+        });
+      }
+      for (int i = 0; i < 2; ++i) {
+        other_sleepers.emplace_back([&] {
+          other.wait_while(0);
+          other_awake.fetch_add(1);
+        });
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(awake.load(), 0) << count;  // nobody leaves before the word moves
+      word.advance();
+      word.wake_all();
+      for (std::thread& sleeper : sleepers) sleeper.join();
+      EXPECT_EQ(awake.load(), count);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(other_awake.load(), 0) << count;
+      other.advance();
+      other.wake_all();
+      for (std::thread& sleeper : other_sleepers) sleeper.join();
+      EXPECT_EQ(other_awake.load(), 2);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(awake.load(), 0);  // nobody leaves before the word moves
-    word.advance();
-    word.wake_all();
-    for (std::thread& sleeper : sleepers) sleeper.join();
-    EXPECT_EQ(awake.load(), 8);
   });
 }
 
