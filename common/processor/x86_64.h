@@ -2,7 +2,6 @@
 // flags of the x87 Extended; both are read and written directly.
 #pragma once
 
-#include <cfenv>
 #include <cstdint>
 #include <initializer_list>
 
@@ -15,9 +14,6 @@ inline int double_unit_faults() {
   asm volatile("stmxcsr %0" : "=m"(sse_status) : : "memory");
   return static_cast<int>(sse_status & 0x0Du);
 }
-
-// Clears the flags of both units, as the C library does.
-inline void clear_double_unit_flags() { std::feclearexcept(FE_ALL_EXCEPT); }
 
 // The six flags of the x87 status word and of MXCSR, read and written directly, leaving every
 // other bit as it is: a C library's fesetexceptflag may rewrite the exception masks along with
@@ -39,6 +35,18 @@ struct X87Environment {
   std::uint32_t rest[5];
 };
 }  // namespace x86_detail
+
+// Clears the six flags of both units, as the C library's feclearexcept(FE_ALL_EXCEPT) does
+// (fnclex, then MXCSR's flags), directly: MinGW-w64's asks the processor whether it has SSE
+// (cpuid) on every call, which a virtual machine traps, and the runner's workers clear the
+// flags each time they join a search.
+inline void clear_double_unit_flags() {
+  asm volatile("fnclex" : : : "memory");
+  std::uint32_t sse_status;
+  asm volatile("stmxcsr %0" : "=m"(sse_status) : : "memory");
+  sse_status &= ~x86_detail::kSseFlagBits;
+  asm volatile("ldmxcsr %0" : : "m"(sse_status) : "memory");
+}
 
 inline SavedFlags save_flags() {
   std::uint16_t x87_status;
