@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "common/checks.h"
 #include "common/failure.h"
@@ -60,6 +61,17 @@ namespace lab {
 // once, which costs some tens of microseconds of waking that only such searches repay).
 enum class SearchLength { kShort, kLong, kVeryLong };
 
+// What a thread keeps from one attempt of a search to the next: the index of the last attempt
+// it ran there and a word that attempt left for the next. An attempt that starts faster from
+// the one before it (lab1's, whose stream position is one fixed jump past the last one's) takes
+// it as a third argument, attempt(index, out, cursor); the runner gives each thread a cursor of
+// its own in each search, so that no attempt needs thread-local storage (which MinGW-w64
+// emulates through a call on every access).
+struct AttemptCursor {
+  std::uint64_t index = std::numeric_limits<std::uint64_t>::max();  // none yet
+  std::uint64_t word = 0;
+};
+
 namespace attempt_runner_detail {
 
 inline constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
@@ -74,13 +86,23 @@ struct BlockEnd {
 // The fault test of one attempt, in one place so that every thread count reports it alike.
 inline void check_attempt() { check_fp(); }
 
+// Runs one attempt, with the thread's cursor if it takes one.
+template <class Result, class Attempt>
+bool run_attempt(const Attempt& attempt, std::uint64_t index, Result& out, AttemptCursor& cursor) {
+  if constexpr (std::is_invocable_v<const Attempt&, std::uint64_t, Result&, AttemptCursor&>) {
+    return attempt(index, out, cursor);
+  } else {
+    return attempt(index, out);
+  }
+}
+
 // Runs attempts begin, begin + 1, ... below `end` on this thread until one ends the loop, or
 // until stop(index) says that the attempts from `index` on are not needed. The fault flags,
 // clear on entry, are tested once at the end; when one is raised the attempts run again, one
 // by one with a test after each, so that the fault is charged to the attempt that raised it.
 template <class Result, class Attempt, class Stop>
 BlockEnd run_block(const Attempt& attempt, std::uint64_t begin, std::uint64_t end, Result& out,
-                   Stop stop) {
+                   AttemptCursor& cursor, Stop stop) {
   std::uint64_t index = begin;
   bool threw = false;
   RunFailure failure{};
@@ -90,7 +112,7 @@ BlockEnd run_block(const Attempt& attempt, std::uint64_t begin, std::uint64_t en
         end = index;
         break;
       }
-      if (attempt(index, out)) break;
+      if (run_attempt(attempt, index, out, cursor)) break;
     }
   } catch (const RunFailure& caught) {
     threw = true;
@@ -104,7 +126,7 @@ BlockEnd run_block(const Attempt& attempt, std::uint64_t begin, std::uint64_t en
   const std::uint64_t limit = index < end ? index + 1 : end;  // the attempts that ran
   for (std::uint64_t i = begin; i < limit; ++i) {
     try {
-      const bool accepted = attempt(i, out);
+      const bool accepted = run_attempt(attempt, i, out, cursor);
       check_attempt();
       if (accepted) return BlockEnd{i};
     } catch (const RunFailure& caught) {
@@ -118,15 +140,16 @@ BlockEnd run_block(const Attempt& attempt, std::uint64_t begin, std::uint64_t en
 template <class Result, class Attempt>
 std::uint64_t run_in_order(const Attempt& attempt, Result& result) {
   constexpr std::uint64_t kBlock = 16;
+  AttemptCursor cursor;
   if (raised_fp_faults() != 0) {
     // A fault pending before the loop: the plain order reports it after attempt 0.
-    const bool accepted = attempt(0, result);
+    const bool accepted = run_attempt(attempt, 0, result, cursor);
     check_attempt();
     if (accepted) return 0;
   }
   for (std::uint64_t begin = 0;; begin += kBlock) {
-    const BlockEnd block =
-        run_block(attempt, begin, begin + kBlock, result, [](std::uint64_t) { return false; });
+    const BlockEnd block = run_block(attempt, begin, begin + kBlock, result, cursor,
+                                     [](std::uint64_t) { return false; });
     if (block.failed) throw block.failure;
     if (block.index != kNone) return block.index;
   }
@@ -266,13 +289,16 @@ class Search final : public SearchBase {
       crew_->wake_all(id_);
     }
     Result out{};
+    AttemptCursor cursor;
     // The thread's own lane first, then the blocks left in the other lanes, so that a lane
     // whose thread is slow or absent holds nobody up (the caller takes every block below the
     // ending index that nobody has taken), then the shared chunks.
     // (A thread without a lane starts with a hot worker's, to spare the caller's.)
     const int own = thread < lanes_ ? thread : lanes_ > 1 ? 1 + (thread % (lanes_ - 1)) : 0;
-    for (int step = 0; step < lanes_; ++step) run_lane((own + step) % lanes_, thread, out);
-    run_shared(thread, out);
+    for (int step = 0; step < lanes_; ++step) {
+      run_lane((own + step) % lanes_, thread, out, cursor);
+    }
+    run_shared(thread, out, cursor);
     slots_[static_cast<std::size_t>(thread)].shown.store(kNone, std::memory_order_release);
   }
 
@@ -286,7 +312,8 @@ class Search final : public SearchBase {
         if (ticks() >= deadline) {
           // The late thread's block or chunk, up to the ending index.
           Result out{};
-          const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
+          AttemptCursor cursor;
+          const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, cursor, stop());
           if (block.index != kNone) record(block, out);
           late = true;
           break;
@@ -361,18 +388,18 @@ class Search final : public SearchBase {
   }
 
   // The blocks of `lane` that are left below the ending index, on `thread`.
-  void run_lane(int lane, int thread, Result& out) {
+  void run_lane(int lane, int thread, Result& out, AttemptCursor& cursor) {
     std::atomic<std::uint64_t>& counter = slots_[static_cast<std::size_t>(lane)].lane;
     const auto begin_of = [&](std::uint64_t number) { return lane_block(lane, number); };
     for (;;) {
       const std::uint64_t begin = take(counter, thread, begin_of, shared_from_);
       if (begin == kNone) return;
-      const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
+      const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, cursor, stop());
       if (block.index != kNone) record(block, out);
     }
   }
 
-  void run_shared(int thread, Result& out) {
+  void run_shared(int thread, Result& out, AttemptCursor& cursor) {
     const auto begin_of = [&](std::uint64_t number) {
       return shared_from_ + (number * kSharedChunk);
     };
@@ -386,7 +413,7 @@ class Search final : public SearchBase {
           !woken_.load(std::memory_order_relaxed) && !woken_.exchange(true)) {
         crew_->wake_all(id_);
       }
-      const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, stop());
+      const BlockEnd block = run_block(*attempt_, begin, block_end(begin), out, cursor, stop());
       if (block.index != kNone) record(block, out);
     }
   }
@@ -440,8 +467,9 @@ class AttemptRunner {
   // Replaces the shared runner's thread count (tests; 1 restores the plain order).
   static void set_shared_threads(int threads);
 
-  // Runs attempt(i, out) -> accepted for i = 0, 1, ... until the least ending index is known;
-  // copies that attempt's `out` into `result` and returns its index. The floating-point
+  // Runs attempt(i, out) -> accepted (or attempt(i, out, cursor)) for i = 0, 1, ... until the
+  // least ending index is known; copies that attempt's `out` into `result` and returns its
+  // index. The floating-point
   // faults that an attempt raises end the loop at that attempt, on the thread that ran it.
   // The first max(serial_prefix, solo attempts) attempts run on the caller alone, or only the
   // first serial_prefix when the caller expects a long search (`expected` not kShort), which
@@ -454,9 +482,10 @@ class AttemptRunner {
     const std::uint64_t solo =
         expected != SearchLength::kShort || serial_prefix > solo_ ? serial_prefix : solo_;
     std::uint64_t begin = 0;
+    AttemptCursor cursor;
     if (raised_fp_faults() != 0) {
       // A fault pending before the loop: the plain order reports it after attempt 0.
-      const bool accepted = attempt(0, result);
+      const bool accepted = run_attempt(attempt, 0, result, cursor);
       check_attempt();
       if (accepted) return 0;
       begin = 1;
@@ -464,7 +493,7 @@ class AttemptRunner {
     if (begin < solo) {
       const std::uint64_t started = ticks();
       const BlockEnd block =
-          run_block(attempt, begin, solo, result, [](std::uint64_t) { return false; });
+          run_block(attempt, begin, solo, result, cursor, [](std::uint64_t) { return false; });
       if (block.failed) throw block.failure;
       if (block.index != kNone) return block.index;
       // A block of rejected attempts on one thread: what an attempt costs, for the budget.

@@ -154,21 +154,18 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
 }
 
 // The stream state at which attempt `index` of a stage starts: 364 * index draws after `start`.
-// A thread mostly takes attempts in runs of consecutive indices, so it keeps the last one it
-// found and steps from there by one fixed jump instead of jumping from the stage's start.
-std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index) {
+// A thread mostly takes attempts in runs of consecutive indices, so its cursor keeps the last
+// one it found (the stage's start and the state, in its word) and steps from there by one
+// fixed jump instead of jumping from the stage's start.
+std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index, AttemptCursor& cursor) {
   static constexpr RandomSource::StepMap kNextAttempt = RandomSource::step_map(kAttemptDraws);
-  struct Last {
-    bool valid = false;
-    std::uint32_t start = 0;
-    std::uint64_t index = 0;
-    std::uint32_t state = 0;
-  };
-  thread_local Last last;
-  const std::uint32_t state = last.valid && last.start == start && last.index + 1 == index
-                                  ? kNextAttempt(last.state)
+  const auto last_start = static_cast<std::uint32_t>(cursor.word >> 32);
+  const auto last_state = static_cast<std::uint32_t>(cursor.word);
+  const std::uint32_t state = index != 0 && cursor.index == index - 1 && last_start == start
+                                  ? kNextAttempt(last_state)
                                   : RandomSource::advance(start, kAttemptDraws * index);
-  last = Last{true, start, index, state};
+  cursor.index = index;
+  cursor.word = (static_cast<std::uint64_t>(start) << 32) | state;
   return state;
 }
 
@@ -208,8 +205,8 @@ CorrelatedColumn attempt_until(RandomSource& source, const Column& from,
   // The attempt owns copies of what it reads: a worker may finish it after this call is over.
   const std::uint32_t start = source.state();
   const auto attempt = [start, from, from_statistics, band, screened_out, accept](
-                           std::uint64_t index, CorrelatedColumn& out) {
-    const std::uint32_t state = attempt_start(start, index);
+                           std::uint64_t index, CorrelatedColumn& out, AttemptCursor& cursor) {
+    const std::uint32_t state = attempt_start(start, index, cursor);
     if (screened_out(state)) return false;
     out = build_correlated_column(state, from, from_statistics, band);
     return accept(out);

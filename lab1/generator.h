@@ -17,6 +17,8 @@
 
 namespace lab {
 
+struct AttemptCursor;  // common/attempt_runner.h
+
 using Lab1Table = Table<Extended, 30, 3>;
 
 // What one call did, for tests and tools.
@@ -106,8 +108,9 @@ CorrelatedColumn build_correlated_column(std::uint32_t start, const Column& sour
                                          TargetBand band);
 
 // The stream state at which attempt `index` of a stage that starts at `start` begins:
-// kAttemptDraws * index draws after it. Fast when a thread asks for consecutive attempts.
-std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index);
+// kAttemptDraws * index draws after it. Fast for consecutive attempts through one cursor,
+// which records the last one asked for.
+std::uint32_t attempt_start(std::uint32_t start, std::uint64_t index, AttemptCursor& cursor);
 
 // The acceptance tests of the two stages, exact at their constants.
 bool y_accepted(Extended r_xy);            // |r_xy| > 0.7

@@ -291,23 +291,21 @@ TEST(Lab1Screen, GeneratorMakesThePlainOrdersTables) {
 }
 
 // An attempt's start state is its stage's start advanced by 364 draws per attempt before it,
-// whatever order a thread meets the attempts in, and for a stage that starts at state 0 on a
-// thread that has met no attempt before (whose record of its last one is still empty).
-TEST(Lab1Screen, AttemptStartsOnAFreshThread) {
+// whatever order one cursor meets the attempts in, stages changing under it included, and from
+// a fresh cursor for a stage that starts at state 0.
+TEST(Lab1Screen, AttemptStartsThroughACursor) {
   struct Step {
     std::uint32_t start;
     std::uint64_t index;
   };
-  const Step steps[] = {{0, 0}, {0, 1}, {0, 2}, {0, 5},           {0, 6},           {7, 0},
-                        {7, 1}, {0, 7}, {0, 0}, {0xFFFFFFFFu, 3}, {0xFFFFFFFFu, 4}, {0, 1}};
-  std::thread fresh([&] {
-    for (const Step& step : steps) {
-      EXPECT_EQ(lab1_detail::attempt_start(step.start, step.index),
-                RandomSource::advance(step.start, kAttemptDraws * step.index))
-          << step.start << " " << step.index;
-    }
-  });
-  fresh.join();
+  const Step steps[] = {{0, 0}, {0, 1}, {0, 2},           {0, 5},           {0, 6}, {7, 0}, {7, 1},
+                        {0, 2}, {0, 0}, {0xFFFFFFFFu, 3}, {0xFFFFFFFFu, 4}, {0, 5}, {0, 1}};
+  AttemptCursor cursor;
+  for (const Step& step : steps) {
+    EXPECT_EQ(lab1_detail::attempt_start(step.start, step.index, cursor),
+              RandomSource::advance(step.start, kAttemptDraws * step.index))
+        << step.start << " " << step.index;
+  }
 }
 
 }  // namespace
